@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+    std::puts("Beach Resort");
+    return 0;
+}

@@ -1,0 +1,2 @@
+// The headless runner and the command line live here.
+namespace resort {}

@@ -1,0 +1,78 @@
+// The engine: global services (time, random, input, preference store, audio, outside services) and the
+// running scene, stepped one frame at a time in a fixed order.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/random.h"
+#include "platform/time.h"
+
+namespace resort {
+
+class Scene;
+class Input;
+class PrefStore;
+class Audio;
+class Services;
+
+struct EngineConfig {
+    uint64_t seed = 1;
+    std::string prefsPath;     // empty: an in-memory store
+    std::string sceneDir;      // where scenes are loaded by name ("<dir>/<name>.json")
+    bool headless = true;
+};
+
+class Engine {
+public:
+    explicit Engine(EngineConfig config = {});
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+    ~Engine();
+
+    const EngineConfig& config() const { return config_; }
+    const GameTime& time() const { return time_; }
+    GameTime& mutableTime() { return time_; }
+    Random& random() { return random_; }
+    Input& input() const { return *input_; }
+    PrefStore& prefs() const { return *prefs_; }
+    Audio& audio() const { return *audio_; }
+    Services& services() const { return *services_; }
+
+    // The running scene; null before the first load.
+    Scene* scene() const { return scene_.get(); }
+    // Loads now (throws on a bad file). Used at start-up and by tests.
+    Scene& loadSceneNow(const std::string& name);
+    // Installs an already built scene (tests build scenes in code).
+    Scene& setScene(std::unique_ptr<Scene> scene);
+    // Replaces the running scene at the end of the current frame.
+    void requestSceneLoad(std::string name) { pendingScene_ = std::move(name); }
+
+    // One frame of `dt` seconds of game time, in the fixed order of the design.
+    void frame(float dt);
+    // Called between the cameras and the end of the frame (the window build renders here).
+    std::function<void(Scene&)> onRender;
+    // Called after a new scene has been installed.
+    std::function<void(Scene&)> onSceneLoaded;
+
+    // Replaces the preference store (the runner opens the file store after parsing arguments).
+    void setPrefs(std::unique_ptr<PrefStore> prefs);
+    void setAudio(std::unique_ptr<Audio> audio);
+
+private:
+    void fixedSteps(float dt);
+
+    EngineConfig config_;
+    GameTime time_;
+    Random random_;
+    double fixedAccumulator_ = 0.0;
+    std::unique_ptr<Input> input_;
+    std::unique_ptr<PrefStore> prefs_;
+    std::unique_ptr<Audio> audio_;
+    std::unique_ptr<Services> services_;
+    std::unique_ptr<Scene> scene_;
+    std::string pendingScene_;
+};
+
+}  // namespace resort

@@ -1,0 +1,208 @@
+#include "platform/object.h"
+
+#include <algorithm>
+
+#include "platform/engine.h"
+#include "platform/scene.h"
+
+namespace resort {
+
+// ---- Transform ----
+
+void Transform::markDirty() {
+    dirty_ = true;
+    ++poseVersion_;
+    for (Transform* c : children_) c->markDirty();
+}
+
+void Transform::setLocalPosition(const Vec3& p) {
+    localPosition_ = p;
+    markDirty();
+}
+
+void Transform::setLocalRotation(const Quat& q) {
+    localRotation_ = glm::normalize(q);
+    markDirty();
+}
+
+void Transform::setLocalScale(const Vec3& s) {
+    localScale_ = s;
+    markDirty();
+}
+
+const Mat4& Transform::worldMatrix() const {
+    if (dirty_) {
+        Mat4 local = glm::mat4_cast(localRotation_);
+        local[0] *= localScale_.x;
+        local[1] *= localScale_.y;
+        local[2] *= localScale_.z;
+        local[3] = Vec4(localPosition_, 1.0f);
+        world_ = parent_ ? parent_->worldMatrix() * local : local;
+        dirty_ = false;
+    }
+    return world_;
+}
+
+Quat Transform::rotation() const { return parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_; }
+
+Vec3 Transform::lossyScale() const {
+    const Mat4& m = worldMatrix();
+    return Vec3(glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2])));
+}
+
+Vec3 Transform::inverseTransformPoint(const Vec3& world) const {
+    return Vec3(glm::inverse(worldMatrix()) * Vec4(world, 1.0f));
+}
+
+void Transform::setPosition(const Vec3& p) {
+    setLocalPosition(parent_ ? parent_->inverseTransformPoint(p) : p);
+}
+
+void Transform::setRotation(const Quat& q) {
+    setLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+}
+
+void Transform::setPositionAndRotation(const Vec3& p, const Quat& q) {
+    if (parent_) {
+        localPosition_ = parent_->inverseTransformPoint(p);
+        localRotation_ = glm::normalize(glm::inverse(parent_->rotation()) * q);
+    } else {
+        localPosition_ = p;
+        localRotation_ = glm::normalize(q);
+    }
+    markDirty();
+}
+
+void Transform::lookAt(const Vec3& worldPoint) {
+    const Vec3 d = worldPoint - position();
+    if (glm::length(d) > 1e-6f) setRotation(lookRotation(d));
+}
+
+void Transform::rotate(const Vec3& eulerDegreesLocal) { setLocalRotation(localRotation_ * eulerDegrees(eulerDegreesLocal)); }
+
+void Transform::setParent(Transform* parent, bool keepWorld) {
+    if (parent == parent_ || parent == this) return;
+    for (Transform* p = parent; p; p = p->parent_)
+        if (p == this) return;  // would make a cycle
+    const Vec3 worldPos = position();
+    const Quat worldRot = rotation();
+    const Vec3 worldScale = lossyScale();
+    const bool wasActive = owner_->activeInHierarchy();
+    Scene& scene = owner_->scene();
+    if (parent_) {
+        auto& siblings = parent_->children_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    } else {
+        auto& roots = scene.roots_;
+        roots.erase(std::remove(roots.begin(), roots.end(), owner_), roots.end());
+    }
+    parent_ = parent;
+    if (parent_) {
+        parent_->children_.push_back(this);
+    } else {
+        scene.roots_.push_back(owner_);
+    }
+    if (keepWorld) {
+        const Vec3 ps = parent_ ? parent_->lossyScale() : Vec3(1.0f);
+        localScale_ = Vec3(ps.x != 0 ? worldScale.x / ps.x : worldScale.x, ps.y != 0 ? worldScale.y / ps.y : worldScale.y,
+                           ps.z != 0 ? worldScale.z / ps.z : worldScale.z);
+        setPositionAndRotation(worldPos, worldRot);
+    } else {
+        markDirty();
+    }
+    owner_->notifyActiveChanged(wasActive);
+}
+
+Transform* Transform::find(std::string_view path) const {
+    const Transform* at = this;
+    while (!path.empty()) {
+        const size_t slash = path.find('/');
+        const std::string_view part = path.substr(0, slash);
+        const Transform* next = nullptr;
+        for (Transform* c : at->children_)
+            if (!c->owner_->destroyed() && c->owner_->name() == part) {
+                next = c;
+                break;
+            }
+        if (!next) return nullptr;
+        at = next;
+        if (slash == std::string_view::npos) break;
+        path.remove_prefix(slash + 1);
+    }
+    return const_cast<Transform*>(at);
+}
+
+// ---- Component ----
+
+Engine& Component::engine() const { return scene().engine(); }
+
+void Component::setEnabled(bool on) {
+    if (on == enabled_) return;
+    const bool before = isActiveAndEnabled();
+    enabled_ = on;
+    const bool after = isActiveAndEnabled();
+    if (before != after) onActiveChanged(after);
+}
+
+bool Component::isActiveAndEnabled() const { return enabled_ && owner_ && owner_->activeInHierarchy(); }
+
+// ---- GameObject ----
+
+GameObject::GameObject(Scene& scene, std::string name)
+    : scene_(&scene), name_(std::move(name)), life_(new detail::Life{this, 1}), transform_(*this) {}
+
+GameObject::~GameObject() {
+    if (life_) {
+        life_->object = nullptr;
+        if (--life_->refs == 0) delete life_;
+        life_ = nullptr;
+    }
+}
+
+bool GameObject::activeInHierarchy() const {
+    if (!life_) return false;
+    for (const Transform* t = &transform_; t; t = t->parent())
+        if (!t->gameObject().active_) return false;
+    return true;
+}
+
+void GameObject::setActive(bool active) {
+    if (active == active_ || !life_) return;
+    const bool wasActive = activeInHierarchy();
+    active_ = active;
+    notifyActiveChanged(wasActive);
+}
+
+void GameObject::notifyActiveChanged(bool wasActive) {
+    const bool now = activeInHierarchy();
+    if (now == wasActive) return;
+    for (auto& c : components_)
+        if (c->enabled()) c->onActiveChanged(now);
+    for (Transform* child : transform_.children())
+        if (child->gameObject().active_) child->gameObject().notifyActiveChanged(wasActive);
+}
+
+void GameObject::attach(std::unique_ptr<Component> c) {
+    c->owner_ = this;
+    Component& ref = *c;
+    components_.push_back(std::move(c));
+    ref.onAttach();
+    scene_->registerComponent(ref);
+}
+
+GameObject* GameObject::findChild(std::string_view path) const {
+    Transform* t = transform_.find(path);
+    return t ? &t->gameObject() : nullptr;
+}
+
+GameObject* GameObject::findDescendant(std::string_view name) const {
+    for (Transform* c : transform_.children()) {
+        GameObject& g = c->gameObject();
+        if (g.destroyed()) continue;
+        if (g.name() == name) return &g;
+        if (GameObject* d = g.findDescendant(name)) return d;
+    }
+    return nullptr;
+}
+
+}  // namespace resort

@@ -1,0 +1,305 @@
+// Scene objects: GameObject with its Transform and components, and the weak handles that refer to them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "platform/math.h"
+
+namespace resort {
+
+class Scene;
+class Engine;
+class GameObject;
+class Component;
+class Collider;
+class FieldVisitor;
+
+namespace detail {
+// Shared, non-atomic liveness block: the object clears `object` when it is destroyed; the block lives
+// until the last handle lets go. Everything runs on the main thread.
+struct Life {
+    GameObject* object = nullptr;
+    uint32_t refs = 0;
+};
+}  // namespace detail
+
+// Weak handle to a scene object: reads as null as soon as the object is destroyed.
+class ObjectRef {
+public:
+    ObjectRef() = default;
+    ObjectRef(GameObject* object);  // NOLINT(google-explicit-constructor): a handle is made from a pointer
+    ObjectRef(GameObject& object) : ObjectRef(&object) {}  // NOLINT(google-explicit-constructor)
+    ObjectRef(const ObjectRef& other) : life_(other.life_) { retain(); }
+    ObjectRef(ObjectRef&& other) noexcept : life_(std::exchange(other.life_, nullptr)) {}
+    ObjectRef& operator=(const ObjectRef& other) {
+        if (life_ != other.life_) {
+            release();
+            life_ = other.life_;
+            retain();
+        }
+        return *this;
+    }
+    ObjectRef& operator=(ObjectRef&& other) noexcept {
+        if (this != &other) {
+            release();
+            life_ = std::exchange(other.life_, nullptr);
+        }
+        return *this;
+    }
+    ~ObjectRef() { release(); }
+
+    GameObject* get() const { return life_ ? life_->object : nullptr; }
+    explicit operator bool() const { return get() != nullptr; }
+    GameObject* operator->() const { return get(); }
+    GameObject& operator*() const { return *get(); }
+    bool operator==(const ObjectRef& other) const { return get() == other.get(); }
+    bool operator==(const GameObject* other) const { return get() == other; }
+    void reset() {
+        release();
+        life_ = nullptr;
+    }
+
+private:
+    void retain() const {
+        if (life_) ++life_->refs;
+    }
+    void release();
+    detail::Life* life_ = nullptr;
+};
+
+// Weak handle to a component: null once its object is destroyed.
+template <class T>
+class Ref {
+public:
+    Ref() = default;
+    Ref(T* component);  // NOLINT(google-explicit-constructor)
+    Ref(T& component) : Ref(&component) {}  // NOLINT(google-explicit-constructor)
+    T* get() const { return object_ ? ptr_ : nullptr; }
+    explicit operator bool() const { return get() != nullptr; }
+    T* operator->() const { return get(); }
+    T& operator*() const { return *get(); }
+    bool operator==(const Ref& other) const { return get() == other.get(); }
+    bool operator==(const T* other) const { return get() == other; }
+    const ObjectRef& object() const { return object_; }
+    void reset() {
+        object_.reset();
+        ptr_ = nullptr;
+    }
+
+private:
+    ObjectRef object_;
+    T* ptr_ = nullptr;
+};
+
+// Position, rotation and scale relative to a parent; world values are derived and cached.
+class Transform {
+public:
+    explicit Transform(GameObject& owner) : owner_(&owner) {}
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
+
+    GameObject& gameObject() const { return *owner_; }
+    Transform* parent() const { return parent_; }
+    // Re-parents; with keepWorld the world pose stays as it was, otherwise the local pose does.
+    void setParent(Transform* parent, bool keepWorld = true);
+    size_t childCount() const { return children_.size(); }
+    Transform* child(size_t i) const { return i < children_.size() ? children_[i] : nullptr; }
+    const std::vector<Transform*>& children() const { return children_; }
+    // Direct child by name, or a path of child names separated by '/'.
+    Transform* find(std::string_view path) const;
+
+    const Vec3& localPosition() const { return localPosition_; }
+    const Quat& localRotation() const { return localRotation_; }
+    const Vec3& localScale() const { return localScale_; }
+    Vec3 localEulerAngles() const { return toEulerDegrees(localRotation_); }
+    void setLocalPosition(const Vec3& p);
+    void setLocalRotation(const Quat& q);
+    void setLocalEulerAngles(const Vec3& degrees) { setLocalRotation(eulerDegrees(degrees)); }
+    void setLocalScale(const Vec3& s);
+
+    Vec3 position() const { return Vec3(worldMatrix()[3]); }
+    Quat rotation() const;
+    Vec3 eulerAngles() const { return toEulerDegrees(rotation()); }
+    Vec3 lossyScale() const;
+    void setPosition(const Vec3& p);
+    void setRotation(const Quat& q);
+    void setEulerAngles(const Vec3& degrees) { setRotation(eulerDegrees(degrees)); }
+    void setPositionAndRotation(const Vec3& p, const Quat& q);
+
+    Vec3 forward() const { return rotation() * Vec3(0, 0, 1); }
+    Vec3 right() const { return rotation() * Vec3(1, 0, 0); }
+    Vec3 up() const { return rotation() * Vec3(0, 1, 0); }
+    void lookAt(const Vec3& worldPoint);
+    void rotate(const Vec3& eulerDegreesLocal);
+
+    const Mat4& worldMatrix() const;
+    Vec3 transformPoint(const Vec3& local) const { return Vec3(worldMatrix() * Vec4(local, 1.0f)); }
+    Vec3 inverseTransformPoint(const Vec3& world) const;
+    Vec3 transformDirection(const Vec3& local) const { return rotation() * local; }
+
+    // Bumped whenever the world pose of this transform changes; lets physics skip still objects.
+    uint64_t poseVersion() const { return poseVersion_; }
+
+private:
+    friend class GameObject;
+    friend class Scene;
+    void markDirty();
+    GameObject* owner_;
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+    Vec3 localPosition_{0.0f};
+    Quat localRotation_{kIdentityRotation};
+    Vec3 localScale_{1.0f};
+    mutable Mat4 world_{1.0f};
+    mutable bool dirty_ = true;
+    uint64_t poseVersion_ = 0;
+};
+
+// Base of every component, engine or game.
+class Component {
+public:
+    Component() = default;
+    Component(const Component&) = delete;
+    Component& operator=(const Component&) = delete;
+    virtual ~Component() = default;
+
+    GameObject& gameObject() const { return *owner_; }
+    Transform& transform() const;
+    Scene& scene() const;
+    Engine& engine() const;
+
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool on);
+    bool isActiveAndEnabled() const;
+
+    // Tunable fields, declared once for the scene loader and the state dump.
+    virtual void visitFields(FieldVisitor&) {}
+    // The registered type name ("Table"), or empty for unregistered engine parts.
+    virtual std::string_view typeName() const { return {}; }
+
+    // Engine hooks.
+    virtual void onAttach() {}
+    virtual void onActiveChanged(bool /*activeAndEnabled*/) {}
+    virtual void onDestroy() {}
+
+private:
+    friend class GameObject;
+    GameObject* owner_ = nullptr;
+    bool enabled_ = true;
+};
+
+// Base of game behaviour components: the engine's start, update and zone hooks.
+class Behaviour : public Component {
+public:
+    virtual void start() {}
+    virtual void update() {}
+    virtual void onZoneEnter(Collider& /*other*/) {}
+    virtual void onZoneStay(Collider& /*other*/) {}
+    virtual void onZoneExit(Collider& /*other*/) {}
+
+    bool started() const { return started_; }
+
+private:
+    friend class Scene;
+    bool started_ = false;
+};
+
+class GameObject {
+public:
+    GameObject(Scene& scene, std::string name);
+    GameObject(const GameObject&) = delete;
+    GameObject& operator=(const GameObject&) = delete;
+    ~GameObject();
+
+    const std::string& name() const { return name_; }
+    void setName(std::string name) { name_ = std::move(name); }
+    const std::string& tag() const { return tag_; }
+    void setTag(std::string tag) { tag_ = std::move(tag); }
+    bool compareTag(std::string_view tag) const { return tag_ == tag; }
+
+    bool activeSelf() const { return active_; }
+    bool activeInHierarchy() const;
+    void setActive(bool active);
+    bool destroyed() const { return life_ == nullptr; }
+
+    Transform& transform() { return transform_; }
+    const Transform& transform() const { return transform_; }
+    Scene& scene() const { return *scene_; }
+
+    template <class T, class... Args>
+    T& addComponent(Args&&... args) {
+        static_assert(std::is_base_of_v<Component, T>);
+        auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+        T& ref = *owned;
+        attach(std::move(owned));
+        return ref;
+    }
+    template <class T>
+    T* getComponent() const {
+        for (const auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    template <class T>
+    void getComponents(std::vector<T*>& out) const {
+        for (const auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    }
+    // This object first, then its descendants depth-first.
+    template <class T>
+    T* getComponentInChildren(bool includeInactive = false) const {
+        if (!includeInactive && !activeInHierarchy()) return nullptr;
+        if (T* t = getComponent<T>()) return t;
+        for (Transform* c : transform_.children())
+            if (T* t = c->gameObject().template getComponentInChildren<T>(includeInactive)) return t;
+        return nullptr;
+    }
+    template <class T>
+    void getComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+        if (!includeInactive && !activeInHierarchy()) return;
+        getComponents(out);
+        for (Transform* c : transform_.children())
+            c->gameObject().template getComponentsInChildren<T>(out, includeInactive);
+    }
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+    // Direct child by name, or a child path such as "priceImage/price".
+    GameObject* findChild(std::string_view path) const;
+    // First descendant with this name, at any depth.
+    GameObject* findDescendant(std::string_view name) const;
+
+private:
+    friend class Scene;
+    friend class ObjectRef;
+    friend class Transform;
+    void attach(std::unique_ptr<Component> c);
+    void notifyActiveChanged(bool wasActive);
+
+    Scene* scene_;
+    std::string name_;
+    std::string tag_ = "Untagged";
+    bool active_ = true;
+    detail::Life* life_;
+    Transform transform_;
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+inline ObjectRef::ObjectRef(GameObject* object) : life_(object ? object->life_ : nullptr) { retain(); }
+
+inline void ObjectRef::release() {
+    if (life_ && --life_->refs == 0 && life_->object == nullptr) delete life_;
+}
+
+template <class T>
+Ref<T>::Ref(T* component) : object_(component ? &component->gameObject() : nullptr), ptr_(component) {}
+
+inline Transform& Component::transform() const { return owner_->transform(); }
+inline Scene& Component::scene() const { return owner_->scene(); }
+
+}  // namespace resort

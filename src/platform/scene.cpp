@@ -1,0 +1,154 @@
+#include "platform/scene.h"
+
+#include <algorithm>
+
+#include "platform/camera.h"
+#include "platform/engine.h"
+#include "platform/navigation.h"
+#include "platform/physics.h"
+#include "platform/routine.h"
+#include "platform/tween.h"
+
+namespace resort {
+
+Scene::Scene(Engine& engine, std::string name) : engine_(&engine), name_(std::move(name)) {
+    tweens_ = std::make_unique<Tweens>(*this);
+    routines_ = std::make_unique<Routines>(*this);
+    physics_ = std::make_unique<Physics>(*this);
+    navigation_ = std::make_unique<Navigation>(*this);
+    cameras_ = std::make_unique<Cameras>(*this);
+}
+
+Scene::~Scene() {
+    // Objects go first, while the services they unregister from still exist.
+    for (auto& o : objects_)
+        if (o && !o->destroyed()) markDestroyed(*o);
+    graveyard_.clear();
+    objects_.clear();
+    roots_.clear();
+}
+
+GameObject& Scene::createObject(std::string name, Transform* parent) {
+    objects_.push_back(std::make_unique<GameObject>(*this, std::move(name)));
+    GameObject& o = *objects_.back();
+    if (parent) {
+        o.transform().parent_ = parent;
+        parent->children_.push_back(&o.transform());
+        o.transform().markDirty();
+    } else {
+        roots_.push_back(&o);
+    }
+    return o;
+}
+
+GameObject* Scene::find(std::string_view nameOrPath) const {
+    const size_t slash = nameOrPath.find('/');
+    if (slash != std::string_view::npos) {
+        const std::string_view first = nameOrPath.substr(0, slash);
+        for (GameObject* r : roots_)
+            if (!r->destroyed() && r->name() == first)
+                if (GameObject* g = r->findChild(nameOrPath.substr(slash + 1))) return g;
+        return nullptr;
+    }
+    for (const auto& o : objects_)
+        if (o && !o->destroyed() && o->name() == nameOrPath) return o.get();
+    return nullptr;
+}
+
+Template Scene::findTemplate(std::string_view name) const {
+    for (const Template& t : templates_)
+        if (t.name() == name) return t;
+    return {};
+}
+
+void Scene::registerComponent(Component& c) {
+    if (auto* b = dynamic_cast<Behaviour*>(&c)) {
+        behaviours_.push_back(b);
+        pendingStart_.push_back(b);
+    }
+}
+
+void Scene::startPending() {
+    // Components added by a start hook wait for the next frame, so none starts twice or out of order.
+    std::vector<Behaviour*> batch;
+    batch.swap(pendingStart_);
+    for (size_t i = 0; i < batch.size(); ++i) {
+        Behaviour* b = batch[i];
+        if (!b || b->started_) continue;
+        if (b->gameObject().destroyed()) continue;
+        if (!b->isActiveAndEnabled()) {
+            pendingStart_.push_back(b);  // starts when it first becomes active
+            continue;
+        }
+        b->started_ = true;
+        b->start();
+    }
+}
+
+void Scene::updateBehaviours() {
+    // Index loop: behaviours added during the loop join next frame; destroyed ones are nulled.
+    const size_t n = behaviours_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Behaviour* b = behaviours_[i];
+        if (b && b->started_ && b->isActiveAndEnabled()) b->update();
+    }
+}
+
+void Scene::destroy(GameObject& object, float delay) {
+    if (object.destroyed()) return;
+    if (delay > 0.0f) {
+        tweens_->delayedCall(object, delay, [this, ref = ObjectRef(object)] {
+            if (ref) markDestroyed(*ref);
+        });
+        return;
+    }
+    markDestroyed(object);
+}
+
+void Scene::markDestroyed(GameObject& object) {
+    if (object.destroyed()) return;
+    // Children first, so no child outlives its parent's bookkeeping.
+    const std::vector<Transform*> children = object.transform().children();
+    for (Transform* c : children) markDestroyed(c->gameObject());
+
+    tweens_->killObject(object);
+    routines_->killObject(object);
+    for (auto& c : object.components_) c->onDestroy();
+    for (auto& b : behaviours_)
+        if (b && &b->gameObject() == &object) b = nullptr;
+    for (auto& b : pendingStart_)
+        if (b && &b->gameObject() == &object) b = nullptr;
+    behavioursDirty_ = true;
+
+    detail::Life* life = object.life_;
+    life->object = nullptr;
+    if (--life->refs == 0) delete life;
+    object.life_ = nullptr;
+
+    for (auto& o : objects_)
+        if (o.get() == &object) {
+            graveyard_.push_back(std::move(o));
+            break;
+        }
+}
+
+void Scene::flushDestroyed() {
+    if (graveyard_.empty() && !behavioursDirty_) return;
+    for (auto& dead : graveyard_) {
+        Transform& t = dead->transform();
+        if (t.parent_) {
+            auto& siblings = t.parent_->children_;
+            siblings.erase(std::remove(siblings.begin(), siblings.end(), &t), siblings.end());
+        } else {
+            roots_.erase(std::remove(roots_.begin(), roots_.end(), dead.get()), roots_.end());
+        }
+        for (Transform* c : t.children_) c->parent_ = nullptr;  // already dead, freed in this batch
+    }
+    graveyard_.clear();
+    objects_.erase(std::remove(objects_.begin(), objects_.end(), nullptr), objects_.end());
+    behaviours_.erase(std::remove(behaviours_.begin(), behaviours_.end(), nullptr), behaviours_.end());
+    pendingStart_.erase(std::remove(pendingStart_.begin(), pendingStart_.end(), nullptr), pendingStart_.end());
+    behavioursDirty_ = false;
+}
+
+}  // namespace resort

@@ -1,0 +1,113 @@
+// A loaded scene: owns its objects and the per-scene services (tweens, routines, physics, navigation,
+// cameras), runs the start and update hooks, and destroys objects safely during a frame.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/object.h"
+
+namespace resort {
+
+class Tweens;
+class Routines;
+class Physics;
+class Navigation;
+class Cameras;
+struct ObjectDesc;
+
+// A model object described by the scene file, copied at run time.
+class Template {
+public:
+    Template() = default;
+    Template(std::string name, std::shared_ptr<const ObjectDesc> desc) : name_(std::move(name)), desc_(std::move(desc)) {}
+    explicit operator bool() const { return desc_ != nullptr; }
+    const std::string& name() const { return name_; }
+    const ObjectDesc* desc() const { return desc_.get(); }
+
+private:
+    std::string name_;
+    std::shared_ptr<const ObjectDesc> desc_;
+};
+
+class Scene {
+public:
+    Scene(Engine& engine, std::string name);
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+    ~Scene();
+
+    Engine& engine() const { return *engine_; }
+    const std::string& name() const { return name_; }
+
+    GameObject& createObject(std::string name, Transform* parent = nullptr);
+    // An object by name (or a path from a root object, "Hero/StackParent"); destroyed objects are skipped.
+    GameObject* find(std::string_view nameOrPath) const;
+    const std::vector<GameObject*>& roots() const { return roots_; }
+
+    // First component of this type on an object active in the hierarchy, in creation order.
+    template <class T>
+    T* findObjectOfType(bool includeInactive = false) const {
+        for (const auto& o : objects_)
+            if (o && !o->destroyed() && (includeInactive || o->activeInHierarchy()))
+                if (T* t = o->getComponent<T>()) return t;
+        return nullptr;
+    }
+    template <class T>
+    void findObjectsOfType(std::vector<T*>& out, bool includeInactive = false) const {
+        for (const auto& o : objects_)
+            if (o && !o->destroyed() && (includeInactive || o->activeInHierarchy())) o->getComponents(out);
+    }
+
+    // Destroys now (children too); with a delay, after that many seconds of game time unless the
+    // object is destroyed before. Handles read null at once; memory is released at the end of the frame.
+    void destroy(GameObject& object, float delay = 0.0f);
+    void destroy(const ObjectRef& object, float delay = 0.0f) {
+        if (object) destroy(*object, delay);
+    }
+
+    // Copies a template (implemented by the scene loader).
+    GameObject& instantiate(const Template& t, const Vec3& position, const Quat& rotation);
+    GameObject& instantiate(const Template& t, Transform& parent);
+    // Templates declared by the scene file, by name.
+    void addTemplate(Template t) { templates_.push_back(std::move(t)); }
+    Template findTemplate(std::string_view name) const;
+
+    Tweens& tweens() const { return *tweens_; }
+    Routines& routines() const { return *routines_; }
+    Physics& physics() const { return *physics_; }
+    Navigation& navigation() const { return *navigation_; }
+    Cameras& cameras() const { return *cameras_; }
+
+    // Frame steps, called by the engine in its fixed order.
+    void startPending();
+    void updateBehaviours();
+    void flushDestroyed();
+
+    size_t objectCount() const { return objects_.size(); }
+
+private:
+    friend class GameObject;
+    friend class Transform;
+    void registerComponent(Component& c);
+    void markDestroyed(GameObject& object);
+
+    Engine* engine_;
+    std::string name_;
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<GameObject*> roots_;
+    std::vector<Behaviour*> behaviours_;
+    std::vector<Behaviour*> pendingStart_;
+    std::vector<std::unique_ptr<GameObject>> graveyard_;
+    std::vector<Template> templates_;
+    bool behavioursDirty_ = false;
+    std::unique_ptr<Tweens> tweens_;
+    std::unique_ptr<Routines> routines_;
+    std::unique_ptr<Physics> physics_;
+    std::unique_ptr<Navigation> navigation_;
+    std::unique_ptr<Cameras> cameras_;
+};
+
+}  // namespace resort
