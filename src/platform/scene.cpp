@@ -61,6 +61,8 @@ Template Scene::findTemplate(std::string_view name) const {
     return {};
 }
 
+void Scene::finishLoading() { navigation_->build(); }
+
 void Scene::registerComponent(Component& c) {
     if (auto* b = dynamic_cast<Behaviour*>(&c)) {
         behaviours_.push_back(b);

@@ -81,6 +81,9 @@ public:
     Navigation& navigation() const { return *navigation_; }
     Cameras& cameras() const { return *cameras_; }
 
+    // Called by the loader once every object of the file exists (builds the navigation mesh).
+    void finishLoading();
+
     // Frame steps, called by the engine in its fixed order.
     void startPending();
     void updateBehaviours();

@@ -8,4 +8,5 @@
 
 namespace resort {
 void Navigation::update(float) {}
+void Navigation::build() {}
 }  // namespace resort
