@@ -1,2 +1,0 @@
-// The headless runner and the command line live here.
-namespace resort {}
