@@ -240,6 +240,12 @@ public:
         attach(std::move(owned));
         return ref;
     }
+    // Attaches a component made elsewhere (the scene loader fills its fields first).
+    Component& attachComponent(std::unique_ptr<Component> c) {
+        Component& ref = *c;
+        attach(std::move(c));
+        return ref;
+    }
     template <class T>
     T* getComponent() const {
         for (const auto& c : components_)
