@@ -260,7 +260,7 @@ public:
     // This object first, then its descendants depth-first.
     template <class T>
     T* getComponentInChildren(bool includeInactive = false) const {
-        if (!includeInactive && !activeInHierarchy()) return nullptr;
+        if (destroyed() || (!includeInactive && !activeInHierarchy())) return nullptr;
         if (T* t = getComponent<T>()) return t;
         for (Transform* c : transform_.children())
             if (T* t = c->gameObject().template getComponentInChildren<T>(includeInactive)) return t;
@@ -268,7 +268,7 @@ public:
     }
     template <class T>
     void getComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
-        if (!includeInactive && !activeInHierarchy()) return;
+        if (destroyed() || (!includeInactive && !activeInHierarchy())) return;
         getComponents(out);
         for (Transform* c : transform_.children())
             c->gameObject().template getComponentsInChildren<T>(out, includeInactive);

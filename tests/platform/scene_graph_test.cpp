@@ -1,18 +1,373 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/engine.h"
+#include "platform/fields.h"
+#include "platform/registry.h"
 #include "platform/scene.h"
+#include "platform/scene_loader.h"
 
-using namespace resort;
+namespace resort {
+namespace {
 
-TEST(SceneGraph, HandleReadsNullAfterDestroy) {
+constexpr float kDt = 1.0f / 60;
+
+std::vector<std::string>& events() {
+    static std::vector<std::string> log;
+    return log;
+}
+
+// Records its hooks in events() as "<object>:<hook>".
+struct GraphProbe : Behaviour {
+    RESORT_COMPONENT(GraphProbe)
+    int starts = 0;
+    int updates = 0;
+    int destroys = 0;
+    std::function<void(GraphProbe&)> onUpdate;
+
+    void start() override {
+        ++starts;
+        events().push_back(gameObject().name() + ":start");
+    }
+    void update() override {
+        ++updates;
+        events().push_back(gameObject().name() + ":update");
+        if (onUpdate) onUpdate(*this);
+    }
+    void onDestroy() override {
+        ++destroys;
+        events().push_back(gameObject().name() + ":destroy");
+    }
+};
+
+struct GraphLink : Component {
+    RESORT_COMPONENT(GraphLink)
+    ObjectRef other;
+    void visitFields(FieldVisitor& v) override { v("other", other); }
+};
+
+RESORT_REGISTER_COMPONENT(GraphProbe);
+RESORT_REGISTER_COMPONENT(GraphLink);
+
+void expectNear(const Vec3& a, const Vec3& b, float eps = 1e-4f) {
+    EXPECT_NEAR(a.x, b.x, eps);
+    EXPECT_NEAR(a.y, b.y, eps);
+    EXPECT_NEAR(a.z, b.z, eps);
+}
+
+// Same rotation (q and -q are one rotation).
+void expectSameRotation(const Quat& a, const Quat& b) {
+    EXPECT_NEAR(std::fabs(glm::dot(a, b)), 1.0f, 1e-4f);
+}
+
+class SceneGraph : public ::testing::Test {
+  protected:
+    void SetUp() override { events().clear(); }
     Engine engine;
     Scene& scene = engine.setScene(std::make_unique<Scene>(engine, "Test"));
+};
+
+TEST_F(SceneGraph, HandleReadsNullAfterDestroy) {
     GameObject& a = scene.createObject("a");
     ObjectRef ref(a);
     EXPECT_TRUE(ref);
     scene.destroy(a);
     EXPECT_FALSE(ref);
-    engine.frame(1.0f / 60);
+    engine.frame(kDt);
     EXPECT_FALSE(ref);
 }
+
+TEST_F(SceneGraph, InactiveParentDeactivatesChildrenAndStopsTheirUpdates) {
+    GameObject& parent = scene.createObject("parent");
+    GameObject& child = scene.createObject("child", &parent.transform());
+    GameObject& grandchild = scene.createObject("grandchild", &child.transform());
+    auto& probe = grandchild.addComponent<GraphProbe>();
+    engine.frame(kDt);
+    EXPECT_EQ(probe.updates, 1);
+
+    parent.setActive(false);
+    EXPECT_TRUE(child.activeSelf());
+    EXPECT_FALSE(child.activeInHierarchy());
+    EXPECT_FALSE(grandchild.activeInHierarchy());
+    EXPECT_FALSE(probe.isActiveAndEnabled());
+    engine.frame(kDt);
+    engine.frame(kDt);
+    EXPECT_EQ(probe.updates, 1);
+
+    parent.setActive(true);
+    EXPECT_TRUE(grandchild.activeInHierarchy());
+    engine.frame(kDt);
+    EXPECT_EQ(probe.updates, 2);
+    EXPECT_EQ(probe.starts, 1);
+
+    // A component on an object inactive from the start starts only once it is first active.
+    child.setActive(false);
+    auto& late = grandchild.addComponent<GraphProbe>();
+    engine.frame(kDt);
+    EXPECT_EQ(late.starts, 0);
+    child.setActive(true);
+    engine.frame(kDt);
+    EXPECT_EQ(late.starts, 1);
+    EXPECT_EQ(late.updates, 1);
+
+    // Moving an active child under an inactive parent deactivates it too.
+    GameObject& other = scene.createObject("other");
+    other.setActive(false);
+    grandchild.transform().setParent(&other.transform());
+    EXPECT_FALSE(grandchild.activeInHierarchy());
+}
+
+TEST_F(SceneGraph, ChildTransformsFollowTheirParent) {
+    GameObject& parent = scene.createObject("parent");
+    GameObject& child = scene.createObject("child", &parent.transform());
+    Transform& p = parent.transform();
+    Transform& c = child.transform();
+    p.setLocalPosition(Vec3(10, 0, 0));
+    p.setLocalEulerAngles(Vec3(0, 90, 0));
+    p.setLocalScale(Vec3(2, 2, 2));
+    c.setLocalPosition(Vec3(0, 0, 1));
+
+    // +z turned 90 degrees about y is +x; the parent's scale doubles the offset.
+    expectNear(c.position(), Vec3(12, 0, 0));
+    expectNear(c.lossyScale(), Vec3(2, 2, 2));
+    expectNear(c.eulerAngles(), Vec3(0, 90, 0));
+    expectNear(c.forward(), Vec3(1, 0, 0));
+
+    c.setLocalRotation(angleAxis(30, Vec3(0, 1, 0)));
+    expectSameRotation(c.rotation(), angleAxis(120, Vec3(0, 1, 0)));
+    expectNear(c.eulerAngles(), Vec3(0, 120, 0));
+    expectNear(c.localEulerAngles(), Vec3(0, 30, 0));
+
+    // World setters write the local values that produce them.
+    c.setPosition(Vec3(10, 4, 0));
+    expectNear(c.position(), Vec3(10, 4, 0));
+    expectNear(c.localPosition(), Vec3(0, 2, 0));
+    c.setRotation(kIdentityRotation);
+    expectSameRotation(c.rotation(), kIdentityRotation);
+    expectSameRotation(c.localRotation(), angleAxis(-90, Vec3(0, 1, 0)));
+    c.setEulerAngles(Vec3(0, 45, 0));
+    expectNear(c.eulerAngles(), Vec3(0, 45, 0));
+
+    // Moving the parent moves the child's cached world pose.
+    p.setLocalPosition(Vec3(0, 0, 0));
+    expectNear(c.position(), Vec3(0, 4, 0));
+    expectNear(c.inverseTransformPoint(c.transformPoint(Vec3(1, 2, 3))), Vec3(1, 2, 3));
+}
+
+TEST_F(SceneGraph, EulerAnglesApplyZThenXThenYAndReadBackTheSameRotation) {
+    const Vec3 cases[] = {{0, 0, 0},   {30, 45, 60}, {-30, 200, 10}, {89.9f, 10, 0},
+                          {90, 30, 0}, {-90, 0, 45}, {180, 0, 0},    {10, 370, -720}};
+    Transform& t = scene.createObject("t").transform();
+    for (const Vec3& e : cases) {
+        SCOPED_TRACE(::testing::Message() << e.x << " " << e.y << " " << e.z);
+        const Quat expected =
+            angleAxis(e.y, Vec3(0, 1, 0)) * angleAxis(e.x, Vec3(1, 0, 0)) * angleAxis(e.z, Vec3(0, 0, 1));
+        t.setLocalEulerAngles(e);
+        expectSameRotation(t.localRotation(), expected);
+        const Vec3 read = t.localEulerAngles();
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_GE(read[i], 0.0f);
+            EXPECT_LT(read[i], 360.0f);
+        }
+        expectSameRotation(eulerDegrees(read), expected);
+    }
+    // Pitching forward by 90 degrees looks down.
+    t.setLocalEulerAngles(Vec3(90, 0, 0));
+    expectNear(t.forward(), Vec3(0, -1, 0));
+}
+
+TEST_F(SceneGraph, SetParentKeepsTheWorldPoseOrTheLocalOne) {
+    GameObject& a = scene.createObject("a");
+    GameObject& b = scene.createObject("b");
+    GameObject& item = scene.createObject("item");
+    a.transform().setLocalPosition(Vec3(5, 0, 0));
+    a.transform().setLocalEulerAngles(Vec3(0, 90, 0));
+    a.transform().setLocalScale(Vec3(2, 2, 2));
+    item.transform().setLocalPosition(Vec3(1, 2, 3));
+    item.transform().setLocalEulerAngles(Vec3(0, 30, 0));
+
+    item.transform().setParent(&a.transform());
+    EXPECT_EQ(item.transform().parent(), &a.transform());
+    EXPECT_EQ(scene.roots().size(), 2u);
+    expectNear(item.transform().position(), Vec3(1, 2, 3));
+    expectNear(item.transform().eulerAngles(), Vec3(0, 30, 0));
+    expectNear(item.transform().lossyScale(), Vec3(1, 1, 1));
+
+    item.transform().setParent(&b.transform(), /*keepWorld=*/true);
+    expectNear(item.transform().position(), Vec3(1, 2, 3));
+    EXPECT_EQ(a.transform().childCount(), 0u);
+
+    item.transform().setLocalPosition(Vec3(0, 0, 1));
+    item.transform().setParent(&a.transform(), /*keepWorld=*/false);
+    expectNear(item.transform().localPosition(), Vec3(0, 0, 1));
+    expectNear(item.transform().position(), Vec3(7, 0, 0));
+
+    // A parent may not become its own descendant.
+    a.transform().setParent(&item.transform());
+    EXPECT_EQ(a.transform().parent(), nullptr);
+
+    item.transform().setParent(nullptr);
+    EXPECT_EQ(scene.roots().size(), 3u);
+    expectNear(item.transform().position(), Vec3(7, 0, 0));
+}
+
+TEST_F(SceneGraph, FindsObjectsByNameChildPathAndComponentType) {
+    GameObject& hero = scene.createObject("Hero");
+    GameObject& stack = scene.createObject("StackParent", &hero.transform());
+    GameObject& mask = scene.createObject("Mask", &stack.transform());
+    GameObject& image = scene.createObject("Image", &mask.transform());
+    GameObject& hidden = scene.createObject("Hidden");
+    hidden.setActive(false);
+    auto& hiddenProbe = hidden.addComponent<GraphProbe>();
+    auto& imageProbe = image.addComponent<GraphProbe>();
+
+    EXPECT_EQ(scene.find("Hero"), &hero);
+    EXPECT_EQ(scene.find("Image"), &image);
+    EXPECT_EQ(scene.find("Hero/StackParent/Mask/Image"), &image);
+    EXPECT_EQ(scene.find("Hero/Nope"), nullptr);
+    EXPECT_EQ(scene.find("Nope"), nullptr);
+    EXPECT_EQ(hero.findChild("StackParent"), &stack);
+    EXPECT_EQ(stack.findChild("Mask/Image"), &image);
+    EXPECT_EQ(hero.findChild("Mask"), nullptr) << "findChild looks at direct children only";
+    EXPECT_EQ(hero.findDescendant("Image"), &image);
+    EXPECT_EQ(hero.transform().find("StackParent/Mask"), &mask.transform());
+
+    EXPECT_EQ(scene.findObjectOfType<GraphProbe>(), &imageProbe);
+    std::vector<GraphProbe*> all;
+    scene.findObjectsOfType(all, /*includeInactive=*/true);
+    EXPECT_EQ(all.size(), 2u);
+    all.clear();
+    scene.findObjectsOfType(all);
+    EXPECT_EQ(all, std::vector<GraphProbe*>{&imageProbe});
+    EXPECT_EQ(hero.getComponentInChildren<GraphProbe>(), &imageProbe);
+    EXPECT_EQ(hidden.getComponent<GraphProbe>(), &hiddenProbe);
+
+    scene.destroy(mask);
+    // Within the frame of the destroy too: a dead child is no longer found, even among inactive ones.
+    EXPECT_EQ(hero.getComponentInChildren<GraphProbe>(/*includeInactive=*/true), nullptr);
+    all.clear();
+    hero.getComponentsInChildren(all, /*includeInactive=*/true);
+    EXPECT_TRUE(all.empty());
+    EXPECT_EQ(scene.find("Image"), nullptr);
+    EXPECT_EQ(scene.find("Hero/StackParent/Mask"), nullptr);
+    EXPECT_EQ(scene.findObjectOfType<GraphProbe>(), nullptr);
+}
+
+const char* kTemplateScene = R"({
+  "objects": [{"name": "Shelf", "position": [0, 1, 0], "rotation": [0, 90, 0]}],
+  "templates": [{
+    "name": "Crate", "position": [0, 0.5, 0], "rotation": [0, 0, 0], "scale": 2,
+    "components": [{"type": "GraphLink", "other": "./Lid"}],
+    "children": [{"name": "Lid", "position": [0, 1, 0], "components": [{"type": "GraphProbe"}]}]
+  }]
+})";
+
+TEST_F(SceneGraph, TemplatesInstantiateAtAPoseOrUnderAParent) {
+    Scene& loaded = engine.setScene(loadSceneFromString(engine, kTemplateScene, "Crates"));
+    const Template crate = loaded.findTemplate("Crate");
+    ASSERT_TRUE(crate);
+
+    GameObject& a = loaded.instantiate(crate, Vec3(3, 0, 0), angleAxis(90, Vec3(0, 1, 0)));
+    EXPECT_EQ(a.transform().parent(), nullptr);
+    expectNear(a.transform().position(), Vec3(3, 0, 0));
+    expectNear(a.transform().eulerAngles(), Vec3(0, 90, 0));
+    expectNear(a.transform().localScale(), Vec3(2, 2, 2));
+    GameObject* lid = a.findChild("Lid");
+    ASSERT_NE(lid, nullptr);
+    expectNear(lid->transform().position(), Vec3(3, 2, 0));
+    EXPECT_EQ(a.getComponent<GraphLink>()->other.get(), lid);
+
+    GameObject& shelf = *loaded.find("Shelf");
+    GameObject& b = loaded.instantiate(crate, shelf.transform());
+    EXPECT_EQ(b.transform().parent(), &shelf.transform());
+    expectNear(b.transform().localPosition(), Vec3(0, 0.5f, 0));
+    expectNear(b.transform().position(), Vec3(0, 1.5f, 0));
+    expectNear(b.transform().eulerAngles(), Vec3(0, 90, 0));
+    EXPECT_EQ(b.getComponent<GraphLink>()->other.get(), b.findChild("Lid"));
+    EXPECT_NE(b.findChild("Lid"), lid);
+
+    // Copies start before their first update like any new component.
+    engine.frame(kDt);
+    EXPECT_EQ(lid->getComponent<GraphProbe>()->starts, 1);
+    EXPECT_EQ(lid->getComponent<GraphProbe>()->updates, 1);
+
+    EXPECT_THROW(loaded.instantiate(Template(), Vec3(0.0f), kIdentityRotation), SceneError);
+}
+
+TEST_F(SceneGraph, DestroyNowClearsHandlesDestroysChildrenAndCallsOnDestroy) {
+    GameObject& parent = scene.createObject("parent");
+    GameObject& child = scene.createObject("child", &parent.transform());
+    auto& parentProbe = parent.addComponent<GraphProbe>();
+    auto& childProbe = child.addComponent<GraphProbe>();
+    ObjectRef parentRef(parent), childRef(child);
+    Ref<GraphProbe> probeRef(childProbe);
+    engine.frame(kDt);
+
+    scene.destroy(parent);
+    EXPECT_FALSE(parentRef);
+    EXPECT_FALSE(childRef);
+    EXPECT_FALSE(probeRef);
+    EXPECT_EQ(parentProbe.destroys, 1);
+    EXPECT_EQ(childProbe.destroys, 1);
+    scene.destroy(parentRef);  // destroying through a dead handle is a no-op
+    engine.frame(kDt);
+    EXPECT_EQ(scene.objectCount(), 0u);
+    EXPECT_TRUE(scene.roots().empty());
+}
+
+TEST_F(SceneGraph, BehaviourDestroyedDuringAnotherUpdateDoesNotUpdateAfterwards) {
+    GameObject& killer = scene.createObject("killer");
+    GameObject& victim = scene.createObject("victim");
+    auto& k = killer.addComponent<GraphProbe>();
+    auto& v = victim.addComponent<GraphProbe>();
+    ObjectRef victimRef(victim);
+    k.onUpdate = [&](GraphProbe&) {
+        if (victimRef) scene.destroy(*victimRef);
+    };
+    engine.frame(kDt);
+    EXPECT_EQ(k.updates, 1);
+    EXPECT_FALSE(victimRef);
+    // v is freed at the end of the frame, so only the log can tell what it did.
+    EXPECT_EQ(events(),
+              (std::vector<std::string>{"killer:start", "victim:start", "killer:update", "victim:destroy"}));
+    (void)v;
+    engine.frame(kDt);
+    EXPECT_EQ(k.updates, 2);
+}
+
+TEST_F(SceneGraph, EveryComponentPresentAtLoadStartsBeforeAnyUpdates) {
+    const char* json = R"({"objects": [
+        {"name": "A", "components": [{"type": "GraphProbe"}], "children": [{"name": "A1", "components": [{"type": "GraphProbe"}]}]},
+        {"name": "B", "components": [{"type": "GraphProbe"}, {"type": "GraphProbe"}]}
+    ]})";
+    Scene& loaded = engine.setScene(loadSceneFromString(engine, json, "Order"));
+    engine.frame(kDt);
+    EXPECT_EQ(events(), (std::vector<std::string>{"A:start", "A1:start", "B:start", "B:start", "A:update",
+                                                  "A1:update", "B:update", "B:update"}));
+    engine.frame(kDt);
+    for (const std::string name : {"A", "B"})
+        EXPECT_EQ(loaded.find(name)->getComponent<GraphProbe>()->starts, 1);
+}
+
+TEST_F(SceneGraph, ComponentAddedDuringUpdateStartsNextFrame) {
+    GameObject& spawner = scene.createObject("spawner");
+    auto& s = spawner.addComponent<GraphProbe>();
+    GraphProbe* added = nullptr;
+    s.onUpdate = [&](GraphProbe& self) {
+        if (!added) added = &self.gameObject().addComponent<GraphProbe>();
+    };
+    engine.frame(kDt);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->starts, 0);
+    EXPECT_EQ(added->updates, 0);
+    engine.frame(kDt);
+    EXPECT_EQ(added->starts, 1);
+    EXPECT_EQ(added->updates, 1);
+    EXPECT_EQ(s.updates, 2);
+    EXPECT_EQ(s.starts, 1);
+}
+
+}  // namespace
+}  // namespace resort
