@@ -32,7 +32,11 @@ Engine::~Engine() {
 void Engine::setPrefs(std::unique_ptr<PrefStore> prefs) { prefs_ = std::move(prefs); }
 void Engine::setAudio(std::unique_ptr<Audio> audio) { audio_ = std::move(audio); }
 
-Scene& Engine::loadSceneNow(const std::string& name) { return setScene(loadSceneByName(*this, name)); }
+Scene& Engine::loadSceneNow(const std::string& name) {
+    // Build first: a scene that fails to load leaves the running one in place.
+    std::unique_ptr<Scene> next = sceneLoader ? sceneLoader(*this, name) : loadSceneByName(*this, name);
+    return setScene(std::move(next));
+}
 
 Scene& Engine::setScene(std::unique_ptr<Scene> scene) {
     if (!scene) throw std::invalid_argument("setScene: no scene");

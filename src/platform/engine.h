@@ -53,6 +53,9 @@ public:
     void frame(float dt);
     // Called between the cameras and the end of the frame (the window build renders here).
     std::function<void(Scene&)> onRender;
+    // Builds a scene by name; the default reads "<sceneDir>/<name>.json". The runner points "Scene2" at
+    // the file given on the command line.
+    std::function<std::unique_ptr<Scene>(Engine&, const std::string&)> sceneLoader;
     // Called after a new scene has been installed.
     std::function<void(Scene&)> onSceneLoaded;
 
