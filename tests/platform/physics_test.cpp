@@ -129,6 +129,25 @@ INSTANTIATE_TEST_SUITE_P(Movers, WalkThrough,
                          ::testing::Values(Mover::Transform, Mover::Kinematic, Mover::Dynamic,
                                            Mover::TriggerWalker));
 
+TEST_F(PhysicsTest, OverlapIsExactNotBoundingBoxes) {
+    GameObject& zone = box("zone", Vec3(0), Vec3(2), true);
+    record(zone);
+    // A ball of radius 0.5 passing 0.4 beside the zone's face: its bounds overlap while |x| < 1.5, the
+    // ball itself only while |x| < 1 + sqrt(0.5² - 0.4²) = 1.3.
+    GameObject& ball = s.createObject("ball");
+    ball.addComponent<SphereCollider>().radius = 0.5f;
+    frames(1);
+    const int first = step() + 1;
+    for (int k = 0; k < 26; ++k) {
+        ball.transform().setPosition(Vec3(-3.1f + 0.25f * k, 0, 1.4f));
+        frames(1);
+    }
+    const std::vector<std::string> events = eventsOf("zone");
+    ASSERT_EQ(events.size(), 12u);
+    EXPECT_EQ(events.front(), std::to_string(first + 8) + " zone enter ball");
+    EXPECT_EQ(events.back(), std::to_string(first + 18) + " zone exit ball");
+}
+
 TEST_F(PhysicsTest, SolidPairsWithoutTriggerGetNoEventsAndStartComesFirst) {
     GameObject& a = box("a", Vec3(0), Vec3(2), false);
     GameObject& b = box("b", Vec3(0.5f, 0, 0), Vec3(1), false);
