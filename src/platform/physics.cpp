@@ -264,6 +264,9 @@ struct Physics::Impl {
     }
 
     void removeFromBullet(Slot& s) {
+        // A resting body does not notice its support going away by itself.
+        if (s.object->hasContactResponse())
+            for (int32_t idx : dynamics) slots[idx].object->activate(true);
         if (auto* rb = btRigidBody::upcast(s.object.get()))
             world->removeRigidBody(rb);
         else

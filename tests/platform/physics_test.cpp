@@ -296,6 +296,13 @@ TEST_F(PhysicsTest, CapsuleWithFrozenRotationFallsAndRestsUpright) {
     EXPECT_GT(glm::dot(hero.transform().up(), Vec3(0, 1, 0)), 0.9999f);
     EXPECT_NEAR(glm::length(rb.velocity()), 0.0f, 0.05f);
 
+    // Asleep on the ground, it falls once the ground is gone.
+    GameObject* ground = s.find("ground");
+    ground->setActive(false);
+    frames(5);
+    EXPECT_LT(hero.transform().position().y, -0.05f);
+    ground->setActive(true);
+
     // Setting the transform teleports the body; it falls again from there.
     hero.transform().setPosition(Vec3(4, 2, 0));
     frames(1);
