@@ -8,6 +8,7 @@
 #include "platform/physics.h"
 #include "platform/registry.h"
 #include "platform/scene.h"
+#include "platform/scene_loader.h"
 
 using namespace resort;
 
@@ -430,6 +431,25 @@ TEST_F(PhysicsTest, ExitFromHandlerDestroyingItsOwnObjectAndSceneTeardown) {
     record(*s.find("a"));
     frames(2);
     engine.setScene(std::make_unique<Scene>(engine, "Next"));
+}
+
+TEST(PhysicsScene, ComponentsLoadFromSceneFiles) {
+    Engine engine;
+    Scene& s = engine.setScene(loadSceneFromString(engine, R"({"objects": [
+        {"name": "ground", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [10, 1, 10]}]},
+        {"name": "zone", "position": [0, 3, 0], "components": [{"type": "SphereCollider", "radius": 1, "isTrigger": true}]},
+        {"name": "Hero", "position": [0, 2, 0], "components": [
+            {"type": "Rigidbody", "freezeRotation": true, "mass": 70},
+            {"type": "CapsuleCollider", "radius": 0.3, "height": 1.8, "center": [0, 0.9, 0]}]}]})",
+                                                   "physics.json"));
+    engine.frame(0.02f);
+    std::vector<Collider*> inZone;
+    s.physics().overlapSphere(Vec3(0, 3, 0), 0.1f, inZone, true);
+    ASSERT_EQ(inZone.size(), 2u);  // the zone itself and the hero's capsule, 2 high from its feet
+    EXPECT_EQ(inZone[1]->gameObject().name(), "Hero");
+    EXPECT_EQ(inZone[1]->shape(), Collider::Shape::Capsule);
+    for (int i = 0; i < 100; ++i) engine.frame(0.02f);
+    EXPECT_NEAR(s.find("Hero")->transform().position().y, 0.0f, 0.05f);
 }
 
 TEST(PhysicsRegistry, ComponentsAreLoadableByName) {
