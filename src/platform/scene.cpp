@@ -135,6 +135,8 @@ void Scene::markDestroyed(GameObject& object) {
 }
 
 void Scene::flushDestroyed() {
+    // Zone exits owed to colliders that left must run while the destroyed ones are still readable.
+    physics_->deliverLostContacts();
     if (graveyard_.empty() && !behavioursDirty_) return;
     for (auto& dead : graveyard_) {
         Transform& t = dead->transform();

@@ -1,0 +1,773 @@
+// The Bullet world behind Physics: one Bullet object per collider, synced from transforms before each
+// step, dynamic bodies written back after it, then exact trigger overlaps turned into zone events.
+#include "platform/physics.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "platform/engine.h"
+#include "platform/scene.h"
+#include "platform/time.h"
+
+namespace resort {
+
+namespace {
+
+// Collision groups. Static and kinematic solids never need pairs among themselves; triggers pair with
+// everything (a zone reports any collider inside it).
+constexpr int kSolid = 1;
+constexpr int kDynamic = 2;
+constexpr int kSensor = 4;
+constexpr int kAll = kSolid | kDynamic | kSensor;
+constexpr float kMinExtent = 1e-4f;
+
+btVector3 toBt(const Vec3& v) {
+    return {v.x, v.y, v.z};
+}
+btQuaternion toBt(const Quat& q) {
+    return {q.x, q.y, q.z, q.w};
+}
+Vec3 toVec(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+Quat toQuat(const btQuaternion& q) {
+    return Quat(q.w(), q.x(), q.y(), q.z());
+}
+
+// Trigger pairs get no narrowphase inside the step: their overlap is tested exactly after it.
+class Dispatcher : public btCollisionDispatcher {
+  public:
+    using btCollisionDispatcher::btCollisionDispatcher;
+    bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
+        if (!a->hasContactResponse() || !b->hasContactResponse()) return false;
+        return btCollisionDispatcher::needsCollision(a, b);
+    }
+};
+
+// True as soon as the shapes touch or intersect.
+struct TouchTest : btCollisionWorld::ContactResultCallback {
+    bool hit = false;
+    TouchTest() {
+        m_collisionFilterGroup = kAll;
+        m_collisionFilterMask = kAll;
+    }
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
+                             const btCollisionObjectWrapper*, int, int) override {
+        if (cp.getDistance() <= 0) hit = true;
+        return 0;
+    }
+};
+
+struct ShapeKey {
+    Collider::Shape shape = Collider::Shape::Box;
+    bool trigger = false;
+    Vec3 dims{0.0f};  // box: size; sphere: radius; capsule: radius, height
+    int direction = 1;
+    bool operator==(const ShapeKey&) const = default;
+};
+
+struct BodyKey {
+    bool present = false;
+    bool kinematic = false;
+    bool gravity = true;
+    bool freeze[3] = {false, false, false};
+    float mass = 0.0f;
+    float drag = 0.0f;
+    bool operator==(const BodyKey&) const = default;
+};
+
+ShapeKey shapeKeyOf(const Collider& c) {
+    ShapeKey k;
+    k.shape = c.shape();
+    k.trigger = c.isTrigger;
+    switch (c.shape()) {
+        case Collider::Shape::Box:
+            k.dims = static_cast<const BoxCollider&>(c).size;
+            break;
+        case Collider::Shape::Sphere:
+            k.dims = Vec3(static_cast<const SphereCollider&>(c).radius, 0, 0);
+            break;
+        case Collider::Shape::Capsule: {
+            const auto& cap = static_cast<const CapsuleCollider&>(c);
+            k.dims = Vec3(cap.radius, cap.height, 0);
+            k.direction = std::clamp(cap.direction, 0, 2);
+            break;
+        }
+    }
+    return k;
+}
+
+BodyKey bodyKeyOf(const Rigidbody* rb) {
+    BodyKey k;
+    if (!rb) return k;
+    k.present = true;
+    k.kinematic = rb->isKinematic;
+    k.gravity = rb->useGravity;
+    k.freeze[0] = rb->freezeRotation || rb->freezeRotationX;
+    k.freeze[1] = rb->freezeRotation || rb->freezeRotationY;
+    k.freeze[2] = rb->freezeRotation || rb->freezeRotationZ;
+    k.mass = rb->mass;
+    k.drag = rb->drag;
+    return k;
+}
+
+std::unique_ptr<btCollisionShape> makeShape(const ShapeKey& k, const Vec3& scale) {
+    const Vec3 s = glm::abs(scale);
+    switch (k.shape) {
+        case Collider::Shape::Box: {
+            const Vec3 half = glm::max(glm::abs(k.dims) * s * 0.5f, Vec3(kMinExtent));
+            return std::make_unique<btBoxShape>(toBt(half));
+        }
+        case Collider::Shape::Sphere: {
+            const float r = std::max(std::abs(k.dims.x) * std::max({s.x, s.y, s.z}), kMinExtent);
+            return std::make_unique<btSphereShape>(r);
+        }
+        case Collider::Shape::Capsule: {
+            const int a = k.direction;
+            const float across = std::max(s[(a + 1) % 3], s[(a + 2) % 3]);
+            const float r = std::max(std::abs(k.dims.x) * across, kMinExtent);
+            const float cylinder = std::max(std::abs(k.dims.y) * s[a] - 2.0f * r, 0.0f);
+            if (a == 0) return std::make_unique<btCapsuleShapeX>(r, cylinder);
+            if (a == 2) return std::make_unique<btCapsuleShapeZ>(r, cylinder);
+            return std::make_unique<btCapsuleShape>(r, cylinder);
+        }
+    }
+    return nullptr;
+}
+
+enum class State : uint8_t { Free, Pending, InWorld, Out };
+enum class Kind : uint8_t { Static, Kinematic, Dynamic };
+
+struct Slot {
+    Collider* collider = nullptr;
+    Transform* transform = nullptr;
+    Rigidbody* body = nullptr;  // when this collider is the shape of a Rigidbody
+    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btCollisionObject> object;
+    ShapeKey builtShape;
+    BodyKey builtBody;
+    Vec3 builtScale{1.0f};
+    Vec3 builtCenter{0.0f};
+    uint64_t poseVersion = 0;
+    uint32_t serial = 0;
+    uint32_t epoch = 0;  // bumps when the Bullet pose or shape changes; exact tests are cached on it
+    State state = State::Free;
+    Kind kind = Kind::Static;
+    bool rebuild = false;
+};
+
+// A pair of colliders in overlap; `lo` is the one created first.
+struct Contact {
+    uint64_t key = 0;
+    uint64_t seq = 0;
+    Collider* lo = nullptr;
+    Collider* hi = nullptr;
+    int32_t loSlot = -1;
+    int32_t hiSlot = -1;
+    uint32_t loSerial = 0;
+    uint32_t hiSerial = 0;
+    bool loEntered = false;
+    bool hiEntered = false;
+};
+
+enum class EventKind : uint8_t { Enter, Stay, Exit };
+
+struct Event {
+    EventKind kind;
+    Contact contact;
+};
+
+struct CachedTest {
+    uint32_t loEpoch = 0;
+    uint32_t hiEpoch = 0;
+    uint32_t stamp = 0;
+    bool overlap = false;
+};
+
+struct Candidate {
+    uint64_t key;
+    int32_t loSlot;
+    int32_t hiSlot;
+    bool operator<(const Candidate& o) const { return key < o.key; }
+};
+
+Rigidbody* nearestBody(const Transform& t) {
+    for (const Transform* at = &t; at; at = at->parent())
+        if (Rigidbody* rb = at->gameObject().getComponent<Rigidbody>()) return rb;
+    return nullptr;
+}
+
+}  // namespace
+
+struct Physics::Impl {
+    Scene* scene;
+    std::unique_ptr<btDefaultCollisionConfiguration> config;
+    std::unique_ptr<Dispatcher> dispatcher;
+    std::unique_ptr<btDbvtBroadphase> broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> world;
+
+    std::vector<Slot> slots;
+    std::vector<int32_t> freeSlots;
+    std::vector<int32_t> dynamics;
+    uint32_t nextSerial = 1;
+    size_t inWorld = 0;
+
+    std::vector<Contact> contacts;  // in the order the pairs began overlapping
+    std::vector<Contact> lost;      // pairs ended by a collider leaving the world, exits not yet sent
+    std::unordered_map<uint64_t, CachedTest> tests;
+    std::vector<Candidate> current;
+    std::vector<char> matched;
+    std::vector<Event> events;
+    uint32_t stamp = 0;
+    uint64_t nextSeq = 1;
+    bool delivering = false;
+
+    explicit Impl(Scene& s) : scene(&s) {
+        config = std::make_unique<btDefaultCollisionConfiguration>();
+        dispatcher = std::make_unique<Dispatcher>(config.get());
+        broadphase = std::make_unique<btDbvtBroadphase>();
+        solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+        world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
+                                                          config.get());
+        world->setGravity(btVector3(0, -9.81f, 0));
+        // Still objects sleep and keep their bounds; the sync updates the bounds of what it moves.
+        world->setForceUpdateAllAabbs(false);
+    }
+
+    ~Impl() {
+        for (Slot& s : slots)
+            if (s.state == State::InWorld) removeFromBullet(s);
+        slots.clear();
+        world.reset();
+        solver.reset();
+        broadphase.reset();
+        dispatcher.reset();
+        config.reset();
+    }
+
+    bool alive(int32_t slot, uint32_t serial) const {
+        return slot >= 0 && static_cast<size_t>(slot) < slots.size() && slots[slot].serial == serial &&
+               slots[slot].state == State::InWorld;
+    }
+    bool alive(const Contact& c) const { return alive(c.loSlot, c.loSerial) && alive(c.hiSlot, c.hiSerial); }
+
+    btTransform colliderPose(const Slot& s) const {
+        const Transform& t = *s.transform;
+        btTransform xf;
+        xf.setOrigin(toBt(t.transformPoint(s.collider->center)));
+        xf.setRotation(toBt(t.rotation()));
+        return xf;
+    }
+
+    void removeFromBullet(Slot& s) {
+        // A resting body does not notice its support going away by itself.
+        if (s.object->hasContactResponse())
+            for (int32_t idx : dynamics) slots[idx].object->activate(true);
+        if (auto* rb = btRigidBody::upcast(s.object.get()))
+            world->removeRigidBody(rb);
+        else
+            world->removeCollisionObject(s.object.get());
+        if (s.kind == Kind::Dynamic) {
+            const int32_t idx = static_cast<int32_t>(&s - slots.data());
+            dynamics.erase(std::remove(dynamics.begin(), dynamics.end(), idx), dynamics.end());
+        }
+        s.object.reset();
+        s.shape.reset();
+        s.body = nullptr;
+        --inWorld;
+    }
+
+    // The body shape of a Rigidbody is the first enabled, non-trigger collider of its object.
+    static bool isBodyShape(const Collider& c, const Rigidbody* rb) {
+        if (!rb || !rb->isActiveAndEnabled() || c.isTrigger) return false;
+        for (const auto& comp : c.gameObject().components()) {
+            const auto* other = dynamic_cast<const Collider*>(comp.get());
+            if (other && other->isActiveAndEnabled() && !other->isTrigger) return other == &c;
+        }
+        return false;
+    }
+
+    static bool behavioursStarted(const GameObject& g) {
+        for (const auto& comp : g.components())
+            if (const auto* b = dynamic_cast<const Behaviour*>(comp.get()))
+                if (!b->started() && b->isActiveAndEnabled()) return false;
+        return true;
+    }
+
+    void addToBullet(int32_t idx, const Vec3* keepVelocity) {
+        Slot& s = slots[idx];
+        Collider& c = *s.collider;
+        Rigidbody* rb = c.gameObject().getComponent<Rigidbody>();
+        s.builtShape = shapeKeyOf(c);
+        s.builtScale = s.transform->lossyScale();
+        s.builtCenter = c.center;
+        s.shape = makeShape(s.builtShape, s.builtScale);
+        const btTransform pose = colliderPose(s);
+        const bool trigger = c.isTrigger;
+
+        if (isBodyShape(c, rb)) {
+            s.body = rb;
+            s.builtBody = bodyKeyOf(rb);
+            s.kind = rb->isKinematic ? Kind::Kinematic : Kind::Dynamic;
+        } else {
+            s.body = nullptr;
+            s.builtBody = BodyKey{};
+            s.kind = Kind::Static;
+        }
+
+        if (s.kind == Kind::Static) {
+            auto obj = std::make_unique<btCollisionObject>();
+            obj->setCollisionShape(s.shape.get());
+            obj->setWorldTransform(pose);
+            obj->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
+                                   (trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
+            obj->setUserIndex(idx);
+            world->addCollisionObject(obj.get(), trigger ? kSensor : kSolid,
+                                      trigger ? kAll : kDynamic | kSensor);
+            obj->setActivationState(ISLAND_SLEEPING);
+            s.object = std::move(obj);
+        } else {
+            const bool dynamic = s.kind == Kind::Dynamic;
+            const float mass = dynamic ? std::max(rb->mass, 1e-3f) : 0.0f;
+            btVector3 inertia(0, 0, 0);
+            if (dynamic) s.shape->calculateLocalInertia(mass, inertia);
+            btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, s.shape.get(), inertia);
+            info.m_startWorldTransform = pose;
+            info.m_linearDamping = std::clamp(rb->drag, 0.0f, 1.0f);
+            auto body = std::make_unique<btRigidBody>(info);
+            body->setUserIndex(idx);
+            if (dynamic) {
+                const BodyKey& k = s.builtBody;
+                body->setAngularFactor(
+                    btVector3(k.freeze[0] ? 0 : 1, k.freeze[1] ? 0 : 1, k.freeze[2] ? 0 : 1));
+                if (!k.gravity) body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+                world->addRigidBody(body.get(), kDynamic, kAll);
+                if (!k.gravity) body->setGravity(btVector3(0, 0, 0));
+                if (keepVelocity) body->setLinearVelocity(toBt(*keepVelocity));
+                dynamics.push_back(idx);
+            } else {
+                body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+                body->setActivationState(DISABLE_DEACTIVATION);
+                world->addRigidBody(body.get(), kSolid, kDynamic | kSensor);
+            }
+            s.object = std::move(body);
+        }
+        s.poseVersion = s.transform->poseVersion();
+        s.rebuild = false;
+        ++s.epoch;
+        ++inWorld;
+        s.state = State::InWorld;
+    }
+
+    void applyPose(Slot& s) {
+        const btTransform pose = colliderPose(s);
+        s.object->setWorldTransform(pose);
+        if (s.kind == Kind::Dynamic) {
+            auto* body = static_cast<btRigidBody*>(s.object.get());
+            body->setInterpolationWorldTransform(pose);
+            body->activate(true);
+        }
+        world->updateSingleAabb(s.object.get());
+        s.poseVersion = s.transform->poseVersion();
+        s.builtCenter = s.collider->center;
+        ++s.epoch;
+    }
+
+    // Brings one collider's Bullet object up to date with its component and transform.
+    void sync(int32_t idx) {
+        Slot& s = slots[idx];
+        if (s.state == State::Pending) {
+            if (s.collider->isActiveAndEnabled() && behavioursStarted(s.collider->gameObject()))
+                addToBullet(idx, nullptr);
+            return;
+        }
+        if (s.state != State::InWorld) return;
+        const Collider& c = *s.collider;
+        const bool moved = s.transform->poseVersion() != s.poseVersion;
+        bool rebuild =
+            s.rebuild || !(shapeKeyOf(c) == s.builtShape) || (s.body && !(bodyKeyOf(s.body) == s.builtBody));
+        if (!rebuild && moved) {
+            const Vec3 scale = s.transform->lossyScale();
+            rebuild = glm::any(glm::greaterThan(glm::abs(scale - s.builtScale), Vec3(1e-6f)));
+        }
+        if (rebuild) {
+            // Same collider, new shape or body: its pairs carry on, no exit and enter.
+            Vec3 velocity(0.0f);
+            const bool wasDynamic = s.kind == Kind::Dynamic;
+            if (wasDynamic) velocity = toVec(static_cast<btRigidBody*>(s.object.get())->getLinearVelocity());
+            removeFromBullet(s);
+            addToBullet(idx, wasDynamic ? &velocity : nullptr);
+            return;
+        }
+        if (moved || c.center != s.builtCenter) applyPose(s);
+    }
+
+    void syncAll() {
+        for (size_t i = 0; i < slots.size(); ++i) sync(static_cast<int32_t>(i));
+    }
+
+    void applyMotion() {
+        for (int32_t idx : dynamics) {
+            Slot& s = slots[idx];
+            Rigidbody& rb = *s.body;
+            auto* body = static_cast<btRigidBody*>(s.object.get());
+            if (rb.velocitySet_) {
+                body->setLinearVelocity(toBt(rb.velocity_));
+                body->activate(true);
+                rb.velocitySet_ = false;
+            }
+            if (rb.force_ != Vec3(0.0f)) {
+                body->applyCentralForce(toBt(rb.force_));
+                body->activate(true);
+                rb.force_ = Vec3(0.0f);
+            }
+        }
+    }
+
+    // Dynamic bodies move their objects; returns whether any moved.
+    bool writeBack() {
+        bool any = false;
+        for (int32_t idx : dynamics) {
+            Slot& s = slots[idx];
+            auto* body = static_cast<btRigidBody*>(s.object.get());
+            s.body->velocity_ = toVec(body->getLinearVelocity());
+            if (!body->isActive()) continue;
+            const btTransform& xf = body->getWorldTransform();
+            const Quat q = toQuat(xf.getRotation());
+            const Vec3 offset = q * (s.collider->center * s.builtScale);
+            s.transform->setPositionAndRotation(toVec(xf.getOrigin()) - offset, q);
+            s.poseVersion = s.transform->poseVersion();
+            world->updateSingleAabb(body);
+            ++s.epoch;
+            any = true;
+        }
+        return any;
+    }
+
+    bool excluded(const Slot& a, const Slot& b) const {
+        const GameObject& ga = a.collider->gameObject();
+        const GameObject& gb = b.collider->gameObject();
+        if (&ga == &gb) return true;
+        const Rigidbody* ra = nearestBody(*a.transform);
+        return ra && ra == nearestBody(*b.transform);
+    }
+
+    bool touching(int32_t loSlot, int32_t hiSlot, uint64_t key) {
+        Slot& lo = slots[loSlot];
+        Slot& hi = slots[hiSlot];
+        CachedTest& t = tests[key];
+        if (t.stamp != 0 && t.loEpoch == lo.epoch && t.hiEpoch == hi.epoch) {
+            t.stamp = stamp;
+            return t.overlap;
+        }
+        bool overlap = false;
+        if (!excluded(lo, hi)) {
+            TouchTest test;
+            world->contactPairTest(lo.object.get(), hi.object.get(), test);
+            overlap = test.hit;
+        }
+        t = CachedTest{lo.epoch, hi.epoch, stamp, overlap};
+        return overlap;
+    }
+
+    // The exact overlaps of this step, sorted by pair key.
+    void findOverlaps() {
+        ++stamp;
+        if (stamp == 0) stamp = 1;
+        current.clear();
+        btBroadphasePairArray& pairs = world->getPairCache()->getOverlappingPairArray();
+        for (int i = 0; i < pairs.size(); ++i) {
+            const auto* a = static_cast<const btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject);
+            const auto* b = static_cast<const btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject);
+            if (a->hasContactResponse() && b->hasContactResponse()) continue;
+            int32_t ia = a->getUserIndex();
+            int32_t ib = b->getUserIndex();
+            if (slots[ia].state != State::InWorld || slots[ib].state != State::InWorld) continue;
+            if (slots[ia].serial > slots[ib].serial) std::swap(ia, ib);
+            const uint64_t key = (uint64_t(slots[ia].serial) << 32) | slots[ib].serial;
+            if (touching(ia, ib, key)) current.push_back({key, ia, ib});
+        }
+        for (auto it = tests.begin(); it != tests.end();)
+            it = it->second.stamp == stamp ? std::next(it) : tests.erase(it);
+        std::sort(current.begin(), current.end());
+    }
+
+    Contact* findContact(uint64_t seq) {
+        for (Contact& c : contacts)
+            if (c.seq == seq) return &c;
+        return nullptr;
+    }
+
+    void buildEvents() {
+        events.clear();
+        matched.assign(current.size(), 0);
+        size_t keep = 0;
+        for (size_t i = 0; i < contacts.size(); ++i) {
+            const Contact& c = contacts[i];
+            const auto it = std::lower_bound(current.begin(), current.end(), Candidate{c.key, 0, 0});
+            if (it != current.end() && it->key == c.key) {
+                matched[it - current.begin()] = 1;
+                contacts[keep++] = c;
+            } else {
+                events.push_back({EventKind::Exit, c});
+            }
+        }
+        contacts.resize(keep);
+        for (size_t j = 0; j < current.size(); ++j) {
+            if (matched[j]) continue;
+            const Candidate& n = current[j];
+            Contact c;
+            c.key = n.key;
+            c.seq = nextSeq++;
+            c.loSlot = n.loSlot;
+            c.hiSlot = n.hiSlot;
+            c.lo = slots[n.loSlot].collider;
+            c.hi = slots[n.hiSlot].collider;
+            c.loSerial = slots[n.loSlot].serial;
+            c.hiSerial = slots[n.hiSlot].serial;
+            contacts.push_back(c);
+            events.push_back({EventKind::Enter, c});
+        }
+        for (const Contact& c : contacts) events.push_back({EventKind::Stay, c});
+    }
+
+    // Sends one event to the behaviours of `receiver`'s object. Enter and stay stop as soon as the pair
+    // is no longer in the world; an exit is sent to whatever is still active.
+    void send(EventKind kind, const Contact& pair, Collider& receiver, Collider& other) {
+        GameObject& g = receiver.gameObject();
+        for (size_t i = 0; i < g.components().size(); ++i) {
+            if (g.destroyed() || !g.activeInHierarchy()) return;
+            if (kind != EventKind::Exit && !alive(pair)) return;
+            auto* b = dynamic_cast<Behaviour*>(g.components()[i].get());
+            if (!b || !b->started() || !b->enabled()) continue;
+            switch (kind) {
+                case EventKind::Enter:
+                    b->onZoneEnter(other);
+                    break;
+                case EventKind::Stay:
+                    b->onZoneStay(other);
+                    break;
+                case EventKind::Exit:
+                    b->onZoneExit(other);
+                    break;
+            }
+        }
+    }
+
+    void deliver(const Event& e) {
+        const Contact& c = e.contact;
+        switch (e.kind) {
+            case EventKind::Enter: {
+                // Marked before sending, so a pair ended by the handler still owes this side its exit.
+                Contact* live = alive(c) ? findContact(c.seq) : nullptr;
+                if (!live) return;
+                live->loEntered = true;
+                send(EventKind::Enter, c, *c.lo, *c.hi);
+                live = alive(c) ? findContact(c.seq) : nullptr;
+                if (!live) return;
+                live->hiEntered = true;
+                send(EventKind::Enter, c, *c.hi, *c.lo);
+                return;
+            }
+            case EventKind::Stay:
+                if (!alive(c)) return;
+                send(EventKind::Stay, c, *c.lo, *c.hi);
+                if (!alive(c)) return;
+                send(EventKind::Stay, c, *c.hi, *c.lo);
+                return;
+            case EventKind::Exit:
+                if (c.loEntered) send(EventKind::Exit, c, *c.lo, *c.hi);
+                if (c.hiEntered) send(EventKind::Exit, c, *c.hi, *c.lo);
+                return;
+        }
+    }
+
+    void deliverLost() {
+        while (!lost.empty()) {
+            std::vector<Contact> batch;
+            batch.swap(lost);
+            for (const Contact& c : batch) deliver(Event{EventKind::Exit, c});
+        }
+    }
+
+    // The collider stops taking part; its pairs end with an exit delivered later.
+    void leaveWorld(Slot& s) {
+        const uint32_t serial = s.serial;
+        size_t keep = 0;
+        for (size_t i = 0; i < contacts.size(); ++i) {
+            const Contact& c = contacts[i];
+            if (c.loSerial == serial || c.hiSerial == serial)
+                lost.push_back(c);
+            else
+                contacts[keep++] = c;
+        }
+        contacts.resize(keep);
+        removeFromBullet(s);
+        s.state = State::Out;
+    }
+};
+
+Physics::Physics(Scene& scene) : scene_(&scene), impl_(std::make_unique<Impl>(scene)) {}
+
+Physics::~Physics() = default;
+
+void Physics::addCollider(Collider& c) {
+    Impl& w = *impl_;
+    int32_t idx;
+    if (!w.freeSlots.empty()) {
+        idx = w.freeSlots.back();
+        w.freeSlots.pop_back();
+    } else {
+        idx = static_cast<int32_t>(w.slots.size());
+        w.slots.emplace_back();
+    }
+    Slot& s = w.slots[idx];
+    s = Slot{};
+    s.collider = &c;
+    s.transform = &c.transform();
+    s.serial = w.nextSerial++;
+    s.state = State::Pending;
+    c.slot_ = idx;
+}
+
+void Physics::colliderActiveChanged(Collider& c, bool on) {
+    Impl& w = *impl_;
+    Slot& s = w.slots[c.slot_];
+    if (on) {
+        if (s.state == State::Out) s.state = State::Pending;
+    } else if (s.state == State::InWorld) {
+        w.leaveWorld(s);
+    } else if (s.state == State::Pending) {
+        s.state = State::Out;
+    }
+    // Another collider of the object may now be (or stop being) the body's shape.
+    bodyChanged(c.gameObject());
+}
+
+void Physics::removeCollider(Collider& c) {
+    Impl& w = *impl_;
+    Slot& s = w.slots[c.slot_];
+    if (s.state == State::InWorld) w.leaveWorld(s);
+    s = Slot{};
+    w.freeSlots.push_back(c.slot_);
+    c.slot_ = -1;
+}
+
+void Physics::bodyChanged(GameObject& object) {
+    Impl& w = *impl_;
+    for (const auto& comp : object.components())
+        if (auto* c = dynamic_cast<Collider*>(comp.get()))
+            if (c->slot_ >= 0) w.slots[c->slot_].rebuild = true;
+}
+
+void Physics::fixedStep(float dt) {
+    Impl& w = *impl_;
+    w.delivering = true;
+    w.deliverLost();
+    w.syncAll();
+    w.applyMotion();
+    w.world->stepSimulation(dt, 0, dt);
+    // Colliders carried by a moved body (children) follow it before overlaps are tested.
+    if (w.writeBack()) w.syncAll();
+    w.findOverlaps();
+    w.buildEvents();
+    // Handlers may add events' causes (destroy, deactivate); the list itself is a copy.
+    std::vector<Event> events;
+    events.swap(w.events);
+    for (const Event& e : events) w.deliver(e);
+    w.deliverLost();
+    events.clear();
+    w.events.swap(events);
+    w.delivering = false;
+}
+
+void Physics::deliverLostContacts() {
+    Impl& w = *impl_;
+    if (w.lost.empty() || w.delivering) return;
+    w.delivering = true;
+    GameTime& time = scene_->engine().mutableTime();
+    const GameTime saved = time;
+    time.inFixedStep = true;
+    time.deltaTime = GameTime::kFixedStep;
+    w.deliverLost();
+    time.inFixedStep = saved.inFixedStep;
+    time.deltaTime = saved.deltaTime;
+    w.delivering = false;
+}
+
+bool Physics::raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit& hit,
+                      bool includeTriggers) {
+    Impl& w = *impl_;
+    const float len = glm::length(direction);
+    if (!(len > 1e-8f) || !(maxDistance > 0.0f)) return false;
+    w.syncAll();
+    const float reach = std::min(maxDistance, 1e6f);
+    const Vec3 d = direction / len;
+    const btVector3 from = toBt(origin);
+    const btVector3 to = toBt(origin + d * reach);
+    btCollisionWorld::ClosestRayResultCallback cb(from, to);
+    cb.m_collisionFilterGroup = kAll;
+    cb.m_collisionFilterMask = includeTriggers ? kAll : kSolid | kDynamic;
+    w.world->rayTest(from, to, cb);
+    if (!cb.hasHit() || !cb.m_collisionObject) return false;
+    hit.collider = w.slots[cb.m_collisionObject->getUserIndex()].collider;
+    hit.point = toVec(cb.m_hitPointWorld);
+    const btVector3 n = cb.m_hitNormalWorld;
+    hit.normal = n.length2() > 0 ? toVec(n.normalized()) : Vec3(0.0f);
+    hit.distance = cb.m_closestHitFraction * reach;
+    return true;
+}
+
+void Physics::overlapSphere(const Vec3& center, float radius, std::vector<Collider*>& out,
+                            bool includeTriggers) {
+    Impl& w = *impl_;
+    w.syncAll();
+    btSphereShape sphere(std::max(radius, kMinExtent));
+    btCollisionObject probe;
+    probe.setCollisionShape(&sphere);
+    btTransform pose;
+    pose.setIdentity();
+    pose.setOrigin(toBt(center));
+    probe.setWorldTransform(pose);
+
+    struct Collect : btCollisionWorld::ContactResultCallback {
+        const btCollisionObject* probe = nullptr;
+        std::vector<int32_t> hits;
+        btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int,
+                                 const btCollisionObjectWrapper* b, int, int) override {
+            if (cp.getDistance() > 0) return 0;
+            const btCollisionObject* o =
+                a->getCollisionObject() == probe ? b->getCollisionObject() : a->getCollisionObject();
+            hits.push_back(o->getUserIndex());
+            return 0;
+        }
+    } cb;
+    cb.probe = &probe;
+    cb.m_collisionFilterGroup = kAll;
+    cb.m_collisionFilterMask = includeTriggers ? kAll : kSolid | kDynamic;
+    w.world->contactTest(&probe, cb);
+    std::sort(cb.hits.begin(), cb.hits.end(),
+              [&](int32_t a, int32_t b) { return w.slots[a].serial < w.slots[b].serial; });
+    cb.hits.erase(std::unique(cb.hits.begin(), cb.hits.end()), cb.hits.end());
+    for (int32_t idx : cb.hits) out.push_back(w.slots[idx].collider);
+}
+
+Vec3 Physics::gravity() const {
+    return toVec(impl_->world->getGravity());
+}
+
+void Physics::setGravity(const Vec3& g) {
+    Impl& w = *impl_;
+    for (int32_t idx : w.dynamics) static_cast<btRigidBody*>(w.slots[idx].object.get())->activate(true);
+    w.world->setGravity(toBt(g));
+}
+
+size_t Physics::colliderCount() const {
+    return impl_->inWorld;
+}
+
+}  // namespace resort

@@ -1,0 +1,460 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/physics.h"
+#include "platform/registry.h"
+#include "platform/scene.h"
+#include "platform/scene_loader.h"
+
+using namespace resort;
+
+namespace {
+
+// Logs "<step> <object> <event> <other>" for every hook it gets.
+struct Recorder : Behaviour {
+    std::vector<std::string>* log = nullptr;
+    std::function<void(Collider&)> onEnter;
+    std::function<void(Collider&)> onStay;
+    std::function<void(Collider&)> onExit;
+    void add(const char* what, Collider* other) {
+        std::string line =
+            std::to_string(engine().time().fixedStepCount) + " " + gameObject().name() + " " + what;
+        if (other) line += " " + other->gameObject().name();
+        log->push_back(line);
+    }
+    void start() override { add("start", nullptr); }
+    void onZoneEnter(Collider& other) override {
+        EXPECT_TRUE(engine().time().inFixedStep);
+        EXPECT_FLOAT_EQ(engine().time().deltaTime, 0.02f);
+        add("enter", &other);
+        if (onEnter) onEnter(other);
+    }
+    void onZoneStay(Collider& other) override {
+        add("stay", &other);
+        if (onStay) onStay(other);
+    }
+    void onZoneExit(Collider& other) override {
+        EXPECT_TRUE(engine().time().inFixedStep);
+        add("exit", &other);
+        if (onExit) onExit(other);
+    }
+};
+
+class PhysicsTest : public ::testing::Test {
+  protected:
+    Engine engine;
+    Scene& s = engine.setScene(std::make_unique<Scene>(engine, "T"));
+    std::vector<std::string> log;
+
+    GameObject& box(const std::string& name, const Vec3& pos, const Vec3& size, bool trigger,
+                    Transform* parent = nullptr) {
+        GameObject& g = s.createObject(name, parent);
+        g.transform().setPosition(pos);
+        auto& c = g.addComponent<BoxCollider>();
+        c.size = size;
+        c.isTrigger = trigger;
+        return g;
+    }
+    Recorder& record(GameObject& g) {
+        auto& r = g.addComponent<Recorder>();
+        r.log = &log;
+        return r;
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) engine.frame(0.02f);
+    }
+    int step() const { return static_cast<int>(engine.time().fixedStepCount); }
+    // The log lines of one object, without its start.
+    std::vector<std::string> eventsOf(const std::string& name) const {
+        std::vector<std::string> out;
+        for (const std::string& line : log) {
+            const size_t sp = line.find(' ');
+            if (line.compare(sp + 1, name.size() + 1, name + " ") == 0 &&
+                line.find(" start") == std::string::npos)
+                out.push_back(line);
+        }
+        return out;
+    }
+};
+
+// The zone spans x in [-1, 1]; a unit walker overlaps it while |x| < 1.5.
+enum class Mover { Transform, Kinematic, Dynamic, TriggerWalker };
+
+class WalkThrough : public PhysicsTest, public ::testing::WithParamInterface<Mover> {};
+
+TEST_P(WalkThrough, EnterStayExitCountsAndOrderOnBothObjects) {
+    const Mover mover = GetParam();
+    GameObject& zone = box("zone", Vec3(0), Vec3(2), true);
+    record(zone);
+    GameObject& walker = box("walker", Vec3(-3.1f, 0, 0), Vec3(1), mover == Mover::TriggerWalker);
+    record(walker);
+    Rigidbody* rb = nullptr;
+    if (mover == Mover::Kinematic || mover == Mover::Dynamic) {
+        rb = &walker.addComponent<Rigidbody>();
+        rb->isKinematic = mover == Mover::Kinematic;
+        rb->useGravity = false;
+    }
+    frames(1);  // behaviours start; colliders join at the next step
+    const int first = step() + 1;
+    for (int k = 0; k < 26; ++k) {
+        if (mover == Mover::Dynamic) {
+            if (k == 0) rb->setVelocity(Vec3(0.25f / 0.02f, 0, 0));
+        } else {
+            walker.transform().setPosition(Vec3(-3.1f + 0.25f * k, 0, 0));
+        }
+        frames(1);
+    }
+    // Transform-driven walkers stand at -3.1 + 0.25 k during step first + k: inside for k = 7..18.
+    // The dynamic one has moved by one more stride when its step's overlaps are tested.
+    const int enterStep = first + (mover == Mover::Dynamic ? 6 : 7);
+    std::vector<std::string> expected;
+    expected.push_back(std::to_string(enterStep) + " walker enter zone");
+    for (int k = 0; k < 12; ++k) expected.push_back(std::to_string(enterStep + k) + " walker stay zone");
+    expected.push_back(std::to_string(enterStep + 12) + " walker exit zone");
+    EXPECT_EQ(eventsOf("walker"), expected);
+
+    std::vector<std::string> mirrored;
+    for (std::string line : expected) {
+        line.replace(line.find("walker"), 6, "zone");
+        line.replace(line.rfind("zone"), 4, "walker");
+        mirrored.push_back(line);
+    }
+    EXPECT_EQ(eventsOf("zone"), mirrored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Movers, WalkThrough,
+                         ::testing::Values(Mover::Transform, Mover::Kinematic, Mover::Dynamic,
+                                           Mover::TriggerWalker));
+
+TEST_F(PhysicsTest, OverlapIsExactNotBoundingBoxes) {
+    GameObject& zone = box("zone", Vec3(0), Vec3(2), true);
+    record(zone);
+    // A ball of radius 0.5 passing 0.4 beside the zone's face: its bounds overlap while |x| < 1.5, the
+    // ball itself only while |x| < 1 + sqrt(0.5² - 0.4²) = 1.3.
+    GameObject& ball = s.createObject("ball");
+    ball.addComponent<SphereCollider>().radius = 0.5f;
+    frames(1);
+    const int first = step() + 1;
+    for (int k = 0; k < 26; ++k) {
+        ball.transform().setPosition(Vec3(-3.1f + 0.25f * k, 0, 1.4f));
+        frames(1);
+    }
+    const std::vector<std::string> events = eventsOf("zone");
+    ASSERT_EQ(events.size(), 12u);
+    EXPECT_EQ(events.front(), std::to_string(first + 8) + " zone enter ball");
+    EXPECT_EQ(events.back(), std::to_string(first + 18) + " zone exit ball");
+}
+
+TEST_F(PhysicsTest, SolidPairsWithoutTriggerGetNoEventsAndStartComesFirst) {
+    GameObject& a = box("a", Vec3(0), Vec3(2), false);
+    GameObject& b = box("b", Vec3(0.5f, 0, 0), Vec3(1), false);
+    GameObject& zone = box("zone", Vec3(0.2f, 0, 0), Vec3(1), true);
+    record(a);
+    record(b);
+    record(zone);
+    frames(3);
+    // Both solids overlap the zone from the start; no behaviour hears of it before its start.
+    EXPECT_EQ(log[0], "1 a start");
+    EXPECT_EQ(log[1], "1 b start");
+    EXPECT_EQ(log[2], "1 zone start");
+    EXPECT_EQ(eventsOf("a"), (std::vector<std::string>{"2 a enter zone", "2 a stay zone", "3 a stay zone"}));
+    EXPECT_EQ(eventsOf("b"), (std::vector<std::string>{"2 b enter zone", "2 b stay zone", "3 b stay zone"}));
+    // Pairs begun together go by collider creation; later pairs after earlier ones.
+    EXPECT_EQ(eventsOf("zone"),
+              (std::vector<std::string>{"2 zone enter a", "2 zone enter b", "2 zone stay a", "2 zone stay b",
+                                        "3 zone stay a", "3 zone stay b"}));
+}
+
+TEST_F(PhysicsTest, ResizingAtRunTimeChangesOverlap) {
+    GameObject& zone = box("zone", Vec3(0), Vec3(1), true);
+    record(zone);
+    GameObject& boxObj = box("box", Vec3(2.2f, 0, 0), Vec3(1), false);
+    GameObject& cap = s.createObject("cap");
+    cap.transform().setPosition(Vec3(0, 0, -0.95f));
+    auto& capsule = cap.addComponent<CapsuleCollider>();
+    capsule.radius = 0.3f;
+    capsule.height = 1.8f;
+    capsule.center = Vec3(0, 0.9f, 0);
+    frames(2);
+    EXPECT_TRUE(eventsOf("zone").empty());
+
+    // Growing the box to 4 reaches the zone; the capsule 0.45 from the zone's face reaches it once its
+    // centre moves 0.2 closer and its radius grows, as the hero's does in the pool.
+    boxObj.getComponent<BoxCollider>()->size = Vec3(4);
+    capsule.radius = 0.5f;
+    capsule.center = Vec3(0, 0.9f, 0.2f);
+    frames(1);
+    EXPECT_EQ(eventsOf("zone"), (std::vector<std::string>{"3 zone enter box", "3 zone enter cap",
+                                                          "3 zone stay box", "3 zone stay cap"}));
+    log.clear();
+    boxObj.getComponent<BoxCollider>()->size = Vec3(1);
+    capsule.radius = 0.3f;
+    frames(1);
+    EXPECT_EQ(eventsOf("zone"), (std::vector<std::string>{"4 zone exit box", "4 zone stay cap"}));
+    log.clear();
+    capsule.center = Vec3(0, 0.9f, 0);
+    frames(1);
+    EXPECT_EQ(eventsOf("zone"), (std::vector<std::string>{"5 zone exit cap"}));
+}
+
+TEST_F(PhysicsTest, CarriedColliderFollowsItsParentAndItsScale) {
+    GameObject& zone = box("zone", Vec3(5, 0, 0), Vec3(1), true);
+    record(zone);
+    GameObject& carrier = s.createObject("carrier");
+    GameObject& item = box("item", Vec3(0, 1, 0), Vec3(0.5f), false, &carrier.transform());
+    GameObject& loose = box("loose", Vec3(0, -3, 0), Vec3(0.5f), false);
+    frames(2);
+    carrier.transform().setPosition(Vec3(5, -1, 0));  // the item, 1 above, lands in the zone
+    frames(1);
+    EXPECT_EQ(eventsOf("zone"), (std::vector<std::string>{"3 zone enter item", "3 zone stay item"}));
+
+    // Picked up: re-parented under the carrier, the loose box follows it too.
+    loose.transform().setParent(&carrier.transform(), false);
+    loose.transform().setLocalPosition(Vec3(0, 0.6f, 0));
+    item.transform().setLocalPosition(Vec3(0, 3, 0));
+    log.clear();
+    frames(1);
+    EXPECT_EQ(eventsOf("zone"),
+              (std::vector<std::string>{"4 zone exit item", "4 zone enter loose", "4 zone stay loose"}));
+
+    // The world scale of the carrier scales the carried shapes: at scale 4 the item (3 above, now 12,
+    // half height 1) is out of reach, the loose box at 2.4 above with half size 1 still overlaps.
+    log.clear();
+    carrier.transform().setLocalScale(Vec3(4));
+    carrier.transform().setPosition(Vec3(5, -2.9f, 0));
+    frames(1);
+    EXPECT_EQ(eventsOf("zone"), (std::vector<std::string>{"5 zone stay loose"}));
+    RaycastHit hit;
+    ASSERT_TRUE(s.physics().raycast(Vec3(5, 20, 0), Vec3(0, -1, 0), 30, hit));
+    EXPECT_EQ(hit.gameObject(), &item);
+    EXPECT_NEAR(hit.point.y, -2.9f + 12 + 1, 1e-3f);
+}
+
+TEST_F(PhysicsTest, RaycastHitPointNormalDistanceAndTriggerFilter) {
+    GameObject& ground = box("ground", Vec3(0, -0.5f, 0), Vec3(10, 1, 10), false);
+    GameObject& zone = box("zone", Vec3(1, 2, 2), Vec3(1), true);
+    GameObject& ball = s.createObject("ball");
+    ball.transform().setPosition(Vec3(-3, 1, 0));
+    ball.addComponent<SphereCollider>().radius = 0.5f;
+
+    RaycastHit hit;
+    ASSERT_TRUE(s.physics().raycast(Vec3(1, 5, 2), Vec3(0, -2, 0), 10, hit));
+    EXPECT_EQ(hit.gameObject(), &ground);
+    EXPECT_NEAR(glm::length(hit.point - Vec3(1, 0, 2)), 0, 1e-4f);
+    EXPECT_NEAR(glm::length(hit.normal - Vec3(0, 1, 0)), 0, 1e-4f);
+    EXPECT_NEAR(hit.distance, 5, 1e-4f);
+
+    ASSERT_TRUE(s.physics().raycast(Vec3(1, 5, 2), Vec3(0, -1, 0), 10, hit, true));
+    EXPECT_EQ(hit.gameObject(), &zone);
+    EXPECT_NEAR(hit.distance, 2.5f, 1e-4f);
+
+    EXPECT_FALSE(s.physics().raycast(Vec3(1, 5, 2), Vec3(0, -1, 0), 4.9f, hit));
+    EXPECT_FALSE(s.physics().raycast(Vec3(1, 5, 2), Vec3(0), 10, hit));
+
+    ASSERT_TRUE(s.physics().raycast(Vec3(-10, 1, 0), Vec3(1, 0, 0), 20, hit));
+    EXPECT_EQ(hit.gameObject(), &ball);
+    EXPECT_NEAR(hit.point.x, -3.5f, 1e-3f);
+    EXPECT_NEAR(glm::length(hit.normal - Vec3(-1, 0, 0)), 0, 1e-3f);
+
+    // The sphere moved by its transform is found where it is now, before any step.
+    ball.transform().setPosition(Vec3(-3, 1, 4));
+    EXPECT_FALSE(s.physics().raycast(Vec3(-10, 1, 0), Vec3(1, 0, 0), 20, hit));
+
+    std::vector<Collider*> near;
+    s.physics().overlapSphere(Vec3(1, 1.2f, 2), 0.5f, near);
+    EXPECT_TRUE(near.empty());
+    s.physics().overlapSphere(Vec3(1, 1.2f, 2), 0.5f, near, true);
+    ASSERT_EQ(near.size(), 1u);
+    EXPECT_EQ(&near[0]->gameObject(), &zone);
+    near.clear();
+    s.physics().overlapSphere(Vec3(-3, 0.2f, 4), 0.5f, near);
+    ASSERT_EQ(near.size(), 2u);
+    EXPECT_EQ(&near[0]->gameObject(), &ground);
+    EXPECT_EQ(&near[1]->gameObject(), &ball);
+}
+
+TEST_F(PhysicsTest, CapsuleWithFrozenRotationFallsAndRestsUpright) {
+    box("ground", Vec3(0, -0.5f, 0), Vec3(20, 1, 20), false);
+    GameObject& hero = s.createObject("hero");
+    hero.transform().setPosition(Vec3(0, 3, 0));
+    auto& rb = hero.addComponent<Rigidbody>();
+    rb.freezeRotation = true;
+    auto& cap = hero.addComponent<CapsuleCollider>();
+    cap.radius = 0.3f;
+    cap.height = 1.8f;
+    cap.center = Vec3(0, 0.9f, 0);
+    frames(10);
+    EXPECT_LT(hero.transform().position().y, 2.9f);
+    EXPECT_LT(rb.velocity().y, -1.0f);
+    // A sideways shove would tip a free capsule over on contact with the ground.
+    rb.setVelocity(Vec3(3, rb.velocity().y, 0));
+    frames(200);
+    EXPECT_NEAR(hero.transform().position().y, 0.0f, 0.05f);
+    EXPECT_GT(glm::dot(hero.transform().up(), Vec3(0, 1, 0)), 0.9999f);
+    EXPECT_NEAR(glm::length(rb.velocity()), 0.0f, 0.05f);
+
+    // Asleep on the ground, it falls once the ground is gone.
+    GameObject* ground = s.find("ground");
+    ground->setActive(false);
+    frames(5);
+    EXPECT_LT(hero.transform().position().y, -0.05f);
+    ground->setActive(true);
+
+    // Setting the transform teleports the body; it falls again from there.
+    hero.transform().setPosition(Vec3(4, 2, 0));
+    frames(1);
+    EXPECT_NEAR(hero.transform().position().x, 4.0f, 1e-3f);
+    EXPECT_LT(hero.transform().position().y, 2.0f);
+    EXPECT_GT(hero.transform().position().y, 1.9f);
+}
+
+// What leaves a zone while inside it, and how.
+enum class Leave { DeactivateWalker, DestroyWalker, DisableCollider, DeactivateZone, DeactivateWalkerParent };
+
+class LeaveInside : public PhysicsTest, public ::testing::WithParamInterface<Leave> {};
+
+TEST_P(LeaveInside, PairEndsWithOneExitToWhoeverIsStillActive) {
+    const Leave how = GetParam();
+    GameObject& zone = box("zone", Vec3(0), Vec3(2), true);
+    record(zone);
+    GameObject& holder = s.createObject("holder");
+    GameObject& walker = box("walker", Vec3(0.5f, 0, 0), Vec3(1), false, &holder.transform());
+    record(walker);
+    bool otherDestroyed = false;
+    zone.getComponent<Recorder>()->onExit = [&](Collider& other) {
+        otherDestroyed = other.gameObject().destroyed();
+    };
+    frames(3);
+    ASSERT_EQ(eventsOf("zone").size(), 3u);  // enter and stay at 2, stay at 3
+    log.clear();
+
+    switch (how) {
+        case Leave::DeactivateWalker:
+            walker.setActive(false);
+            break;
+        case Leave::DestroyWalker:
+            s.destroy(walker);
+            break;
+        case Leave::DisableCollider:
+            walker.getComponent<BoxCollider>()->setEnabled(false);
+            break;
+        case Leave::DeactivateZone:
+            zone.setActive(false);
+            break;
+        case Leave::DeactivateWalkerParent:
+            holder.setActive(false);
+            break;
+    }
+    frames(3);
+    const bool zoneActive = how != Leave::DeactivateZone;
+    const bool walkerActive = how == Leave::DeactivateZone || how == Leave::DisableCollider;
+    EXPECT_EQ(eventsOf("zone"),
+              zoneActive ? std::vector<std::string>{"4 zone exit walker"} : std::vector<std::string>{});
+    EXPECT_EQ(eventsOf("walker"),
+              walkerActive ? std::vector<std::string>{"4 walker exit zone"} : std::vector<std::string>{});
+    EXPECT_EQ(otherDestroyed, how == Leave::DestroyWalker);
+    if (how == Leave::DestroyWalker) return;
+
+    // Back again: a fresh enter.
+    log.clear();
+    switch (how) {
+        case Leave::DeactivateWalker:
+            walker.setActive(true);
+            break;
+        case Leave::DisableCollider:
+            walker.getComponent<BoxCollider>()->setEnabled(true);
+            break;
+        case Leave::DeactivateZone:
+            zone.setActive(true);
+            break;
+        case Leave::DeactivateWalkerParent:
+            holder.setActive(true);
+            break;
+        case Leave::DestroyWalker:
+            break;
+    }
+    frames(1);
+    EXPECT_EQ(eventsOf("zone"), (std::vector<std::string>{"7 zone enter walker", "7 zone stay walker"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LeaveInside,
+                         ::testing::Values(Leave::DeactivateWalker, Leave::DestroyWalker,
+                                           Leave::DisableCollider, Leave::DeactivateZone,
+                                           Leave::DeactivateWalkerParent));
+
+TEST_F(PhysicsTest, HandlersThatDestroyDeactivateOrCreateAreSafe) {
+    GameObject& zone = box("zone", Vec3(0), Vec3(2), true);
+    Recorder& z = record(zone);
+    GameObject& note = box("note", Vec3(0.5f, 0, 0), Vec3(0.2f), false);
+    record(note);
+    GameObject& coin = box("coin", Vec3(-0.5f, 0, 0), Vec3(0.2f), false);
+    record(coin);
+    GameObject& extra = box("extra", Vec3(0, 0.5f, 0), Vec3(0.2f), false);
+    record(extra);
+    // On the note's enter the zone destroys it, hides the coin, and drops a new box into itself.
+    z.onEnter = [&](Collider& other) {
+        if (other.gameObject().name() != "note") return;
+        s.destroy(other.gameObject());
+        coin.setActive(false);
+        GameObject& spawned = box("spawned", Vec3(0, -0.5f, 0), Vec3(0.2f), false);
+        record(spawned);
+        extra.getComponent<BoxCollider>()->size = Vec3(0.01f);
+    };
+    frames(3);
+    // The note got its enter first and is owed an exit, but is destroyed; the coin is inactive and
+    // never heard of the pair; extra still overlaps after shrinking; spawned joins after its start.
+    EXPECT_EQ(eventsOf("zone"),
+              (std::vector<std::string>{"2 zone enter note", "2 zone enter extra", "2 zone stay extra",
+                                        "2 zone exit note", "3 zone enter spawned", "3 zone stay extra",
+                                        "3 zone stay spawned"}));
+    EXPECT_EQ(eventsOf("note"), std::vector<std::string>{});
+    EXPECT_EQ(eventsOf("coin"), std::vector<std::string>{});
+}
+
+TEST_F(PhysicsTest, ExitFromHandlerDestroyingItsOwnObjectAndSceneTeardown) {
+    GameObject& zone = box("zone", Vec3(0), Vec3(2), true);
+    Recorder& z = record(zone);
+    box("a", Vec3(0.5f, 0, 0), Vec3(0.5f), false);
+    box("b", Vec3(-0.5f, 0, 0), Vec3(0.5f), false);
+    z.onStay = [&](Collider&) { s.destroy(zone); };
+    frames(3);
+    // Destroyed during its first stay: the other pair's stay is not sent to a dead zone.
+    EXPECT_EQ(eventsOf("zone"),
+              (std::vector<std::string>{"2 zone enter a", "2 zone enter b", "2 zone stay a"}));
+    EXPECT_EQ(s.physics().colliderCount(), 2u);
+    // Objects still overlapping when the scene goes away must not call back into anything.
+    box("c", Vec3(0), Vec3(2), true);
+    record(*s.find("a"));
+    frames(2);
+    engine.setScene(std::make_unique<Scene>(engine, "Next"));
+}
+
+TEST(PhysicsScene, ComponentsLoadFromSceneFiles) {
+    Engine engine;
+    Scene& s = engine.setScene(loadSceneFromString(engine, R"({"objects": [
+        {"name": "ground", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [10, 1, 10]}]},
+        {"name": "zone", "position": [0, 3, 0], "components": [{"type": "SphereCollider", "radius": 1, "isTrigger": true}]},
+        {"name": "Hero", "position": [0, 2, 0], "components": [
+            {"type": "Rigidbody", "freezeRotation": true, "mass": 70},
+            {"type": "CapsuleCollider", "radius": 0.3, "height": 1.8, "center": [0, 0.9, 0]}]}]})",
+                                                   "physics.json"));
+    engine.frame(0.02f);
+    std::vector<Collider*> inZone;
+    s.physics().overlapSphere(Vec3(0, 3, 0), 0.1f, inZone, true);
+    ASSERT_EQ(inZone.size(), 2u);  // the zone itself and the hero's capsule, 2 high from its feet
+    EXPECT_EQ(inZone[1]->gameObject().name(), "Hero");
+    EXPECT_EQ(inZone[1]->shape(), Collider::Shape::Capsule);
+    for (int i = 0; i < 100; ++i) engine.frame(0.02f);
+    EXPECT_NEAR(s.find("Hero")->transform().position().y, 0.0f, 0.05f);
+}
+
+TEST(PhysicsRegistry, ComponentsAreLoadableByName) {
+    for (const char* name : {"Rigidbody", "BoxCollider", "SphereCollider", "CapsuleCollider"})
+        EXPECT_NE(findComponentType(name), nullptr) << name;
+}
+
+}  // namespace
