@@ -13,6 +13,7 @@
 #include "platform/scene_loader.h"
 #include "platform/services.h"
 #include "platform/tween.h"
+#include "platform/ui.h"
 
 namespace resort {
 
@@ -42,6 +43,7 @@ Scene& Engine::setScene(std::unique_ptr<Scene> scene) {
     if (!scene) throw std::invalid_argument("setScene: no scene");
     scene_.reset();
     scene_ = std::move(scene);
+    input_->setPointerTarget(&scene_->ui());  // presses over buttons go to the UI first
     fixedAccumulator_ = 0.0;
     if (onSceneLoaded) onSceneLoaded(*scene_);
     return *scene_;

@@ -8,6 +8,7 @@
 #include "platform/physics.h"
 #include "platform/routine.h"
 #include "platform/tween.h"
+#include "platform/ui.h"
 
 namespace resort {
 
@@ -17,6 +18,7 @@ Scene::Scene(Engine& engine, std::string name) : engine_(&engine), name_(std::mo
     physics_ = std::make_unique<Physics>(*this);
     navigation_ = std::make_unique<Navigation>(*this);
     cameras_ = std::make_unique<Cameras>(*this);
+    ui_ = std::make_unique<Ui>(*this);
 }
 
 Scene::~Scene() {

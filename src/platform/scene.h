@@ -1,5 +1,5 @@
 // A loaded scene: owns its objects and the per-scene services (tweens, routines, physics, navigation,
-// cameras), runs the start and update hooks, and destroys objects safely during a frame.
+// cameras, UI), runs the start and update hooks, and destroys objects safely during a frame.
 #pragma once
 
 #include <memory>
@@ -16,6 +16,7 @@ class Routines;
 class Physics;
 class Navigation;
 class Cameras;
+class Ui;
 struct ObjectDesc;
 
 // A model object described by the scene file, copied at run time.
@@ -80,6 +81,7 @@ public:
     Physics& physics() const { return *physics_; }
     Navigation& navigation() const { return *navigation_; }
     Cameras& cameras() const { return *cameras_; }
+    Ui& ui() const { return *ui_; }
 
     // Called by the loader once every object of the file exists (builds the navigation mesh).
     void finishLoading();
@@ -111,6 +113,7 @@ private:
     std::unique_ptr<Physics> physics_;
     std::unique_ptr<Navigation> navigation_;
     std::unique_ptr<Cameras> cameras_;
+    std::unique_ptr<Ui> ui_;
 };
 
 }  // namespace resort
