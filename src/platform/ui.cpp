@@ -21,6 +21,15 @@ RESORT_REGISTER_COMPONENT(Button);
 
 // ---- fields ----
 
+void Canvas::onAttach() {
+    scene().ui().canvases_.push_back(this);
+}
+
+void Canvas::onDestroy() {
+    auto& list = scene().ui().canvases_;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
 void Canvas::visitFields(FieldVisitor& v) {
     v("referenceResolution", referenceResolution);
     v("matchWidthOrHeight", matchWidthOrHeight);
@@ -99,21 +108,21 @@ bool underCanvas(const GameObject& g) {
     return false;
 }
 
-Frame frameOf(const GameObject& g) {
-    if (const Canvas* c = g.getComponent<Canvas>(); c && c->enabled()) {
-        if (!underCanvas(g)) {
-            const float sf = c->scaleFactor();
-            Frame f;
-            f.origin = Vec2(0.0f, c->engine().input().screenSize().y);
-            f.scale = Vec2(sf, -sf);
-            f.rectMax = c->size();
-            f.valid = true;
-            return f;
-        }
-    }
-    const Transform* p = g.transform().parent();
-    if (!p) return Frame{};
-    Frame f = frameOf(p->gameObject());
+// The frame of a root canvas, or nothing when `g` is not one.
+Frame canvasFrame(const GameObject& g) {
+    const Canvas* c = g.getComponent<Canvas>();
+    if (!c || !c->enabled() || underCanvas(g)) return Frame{};
+    const float sf = c->scaleFactor();
+    Frame f;
+    f.origin = Vec2(0.0f, c->engine().input().screenSize().y);
+    f.scale = Vec2(sf, -sf);
+    f.rectMax = c->size();
+    f.valid = true;
+    return f;
+}
+
+// A child's frame from its parent's.
+Frame childFrame(Frame f, const GameObject& g) {
     const UiRect* r = g.getComponent<UiRect>();
     if (!f.valid || !r) return f;
     const Vec2 span = f.rectMax - f.rectMin;
@@ -127,6 +136,12 @@ Frame frameOf(const GameObject& g) {
     f.rectMin = -r->pivot * size;
     f.rectMax = (Vec2(1.0f) - r->pivot) * size;
     return f;
+}
+
+Frame frameOf(const GameObject& g) {
+    if (Frame f = canvasFrame(g); f.valid) return f;
+    const Transform* p = g.transform().parent();
+    return p ? childFrame(frameOf(p->gameObject()), g) : Frame{};
 }
 
 ScreenRect toScreen(const Frame& f) {
@@ -240,22 +255,21 @@ bool blocksPresses(const GameObject& g) {
 }
 
 // Depth first in hierarchy order, so a later hit lies on top of an earlier one.
-void hitWalk(const GameObject& g, Vec2 p, Button*& top) {
+void hitWalk(const GameObject& g, const Frame& frame, Vec2 p, Button*& top) {
     if (g.destroyed() || !g.activeSelf() || !blocksPresses(g)) return;
-    if (Button* b = g.getComponent<Button>(); b && b->enabled()) {
-        if (screenRectOf(g).contains(p)) top = b;
+    if (Button* b = g.getComponent<Button>(); b && b->enabled() && toScreen(frame).contains(p)) top = b;
+    for (const Transform* c : g.transform().children()) {
+        const GameObject& child = c->gameObject();
+        hitWalk(child, childFrame(frame, child), p, top);
     }
-    for (const Transform* c : g.transform().children()) hitWalk(c->gameObject(), p, top);
 }
 
 }  // namespace
 
 Button* Ui::hitTest(Vec2 p) const {
     std::vector<Canvas*> canvases;
-    scene_->findObjectsOfType(canvases);
-    canvases.erase(std::remove_if(canvases.begin(), canvases.end(),
-                                  [](Canvas* c) { return !c->enabled() || underCanvas(c->gameObject()); }),
-                   canvases.end());
+    for (Canvas* c : canvases_)
+        if (c->isActiveAndEnabled() && !underCanvas(c->gameObject())) canvases.push_back(c);
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     Button* top = nullptr;
@@ -265,7 +279,7 @@ Button* Ui::hitTest(Vec2 p) const {
         bool open = true;
         for (const Transform* t = g.transform().parent(); t; t = t->parent())
             if (!blocksPresses(t->gameObject())) open = false;
-        if (open) hitWalk(g, p, top);
+        if (open) hitWalk(g, canvasFrame(g), p, top);
     }
     return top;
 }

@@ -46,6 +46,8 @@ class Canvas : public Component {
     Vec2 size() const;
 
     void visitFields(FieldVisitor& v) override;
+    void onAttach() override;
+    void onDestroy() override;
 };
 
 class UiRect : public Component {
@@ -181,7 +183,9 @@ class Ui : public PointerTarget {
     void pointerUp(Vec2 screenPoint) override;
 
   private:
+    friend class Canvas;
     Scene* scene_;
+    std::vector<Canvas*> canvases_;  // in creation order
     Ref<Button> pressed_;
 };
 
