@@ -2,10 +2,14 @@
 
 #include <map>
 
+#include "platform/animator.h"
+#include "platform/audio.h"
+#include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/fields.h"
 #include "platform/render.h"
 #include "platform/scene.h"
+#include "platform/scene_loader.h"
 
 using namespace resort;
 
@@ -181,4 +185,34 @@ TEST(ParticleEffect, PlaysOnActivationAndRunsOut) {
     EXPECT_TRUE(p.isPlaying());
     p.stop();
     EXPECT_FALSE(p.isPlaying());
+}
+
+TEST(RenderSceneFile, RenderersCamerasAndSoundsLoadFromTheScene) {
+    Engine engine;
+    Scene& scene = engine.setScene(loadSceneFromString(engine, R"({
+      "objects": [
+        { "name": "Machine", "components": [
+            { "type": "MeshRenderer", "mesh": "box", "colors": ["#FF0000", [0, 0, 1]], "textures": ["", "belt"] },
+            { "type": "AudioSource", "clip": "hum", "loop": true, "volume": 0.5, "playOnAwake": true },
+            { "type": "ParticleEffect", "duration": 2, "playOnAwake": false } ] },
+        { "name": "Parasol", "components": [ { "type": "SkinnedMeshRenderer", "mesh": "canopyFromScene",
+                                               "blendShapeWeights": [100] } ] },
+        { "name": "Vcam2", "components": [ { "type": "VirtualCamera", "priority": 20, "fieldOfView": 40 } ] },
+        { "name": "Vcam4", "components": [ { "type": "VirtualCamera", "priority": 8 } ] },
+        { "name": "Main", "components": [ { "type": "Camera" }, { "type": "Animator", "speed": 2 } ] }
+      ]
+    })",
+                                                       "render.json"));
+    MeshRenderer* r = scene.find("Machine")->getComponent<MeshRenderer>();
+    ASSERT_EQ(r->materialCount(), 2u);
+    EXPECT_EQ(r->material(0).color(), Color(1, 0, 0, 1));
+    EXPECT_EQ(r->material(1).texture(), "belt");
+    auto* parasol = scene.find("Parasol")->getComponent<SkinnedMeshRenderer>();
+    EXPECT_EQ(parasol->blendShapeWeight(0), 100.0f);  // no mesh data: the scene's weights count
+    engine.frame(1.0f / 60);
+    EXPECT_TRUE(scene.find("Machine")->getComponent<AudioSource>()->isPlaying());
+    EXPECT_FALSE(scene.find("Machine")->getComponent<ParticleEffect>()->isPlaying());
+    EXPECT_EQ(scene.cameras().liveCamera()->gameObject().name(), "Vcam2");
+    EXPECT_EQ(scene.cameras().mainCamera()->lens.fieldOfView, 40.0f);
+    EXPECT_EQ(scene.find("Main")->getComponent<Animator>()->speed, 2.0f);
 }

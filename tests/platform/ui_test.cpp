@@ -3,6 +3,7 @@
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/scene.h"
+#include "platform/scene_loader.h"
 #include "platform/ui.h"
 
 using namespace resort;
@@ -187,21 +188,22 @@ TEST_F(UiScene, AClickMayDestroyItsOwnButton) {
 }
 
 namespace {
-struct Panel : Component {
-    RESORT_COMPONENT(Panel)
+struct UiTestPanel : Component {
+    RESORT_COMPONENT(UiTestPanel)
     int closed = 0;
     void CloseButton() { ++closed; }
 };
-RESORT_BUTTON_ACTION(Panel, CloseButton);
+RESORT_BUTTON_ACTION(UiTestPanel, CloseButton);
+RESORT_REGISTER_COMPONENT(UiTestPanel);
 }  // namespace
 
 TEST_F(UiScene, SceneButtonsNameTheirHandlers) {
     int clicks = 0;
     Button& b = button("exit", canvas, Vec2(0), Vec2(100), &clicks);
     GameObject& panelObject = scene.createObject("UpgradePanel", &canvas.transform());
-    Panel& panel = panelObject.addComponent<Panel>();
+    UiTestPanel& panel = panelObject.addComponent<UiTestPanel>();
     b.target = ObjectRef(panelObject);
-    b.action = "Panel.CloseButton";
+    b.action = "UiTestPanel.CloseButton";
     EXPECT_TRUE(b.click());
     EXPECT_EQ(panel.closed, 1);
     EXPECT_EQ(clicks, 1);  // the code's handler runs too
@@ -225,4 +227,33 @@ TEST_F(UiScene, FillAmountAndAlpha) {
     canvas.addComponent<CanvasGroup>().alpha = 0.5f;
     o.addComponent<CanvasGroup>().alpha = 0.5f;
     EXPECT_FLOAT_EQ(effectiveAlpha(o), 0.25f);
+}
+
+TEST(UiSceneFile, ButtonsLabelsAndHandlersLoadFromTheScene) {
+    Engine engine;
+    Scene& scene = engine.setScene(loadSceneFromString(engine, R"({
+      "objects": [
+        { "name": "Canvas", "components": [ { "type": "Canvas", "sortingOrder": 2 } ],
+          "children": [
+            { "name": "UpgradePanel", "components": [ { "type": "UiTestPanel" },
+                { "type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0] } ],
+              "children": [
+                { "name": "exitButton",
+                  "components": [ { "type": "UiRect", "anchoredPosition": [0, 0], "sizeDelta": [100, 100] },
+                                  { "type": "Image", "sprite": "close", "color": "#FFFFFF80", "fillAmount": 3 },
+                                  { "type": "Button", "target": "Canvas/UpgradePanel", "action": "UiTestPanel.CloseButton" } ],
+                  "children": [ { "name": "priceText",
+                                  "components": [ { "type": "Label", "text": "$150", "fontSize": 30 } ] } ] } ] } ] }
+      ]
+    })",
+                                                       "ui.json"));
+    GameObject* panel = scene.find("Canvas/UpgradePanel");
+    ASSERT_NE(panel, nullptr);
+    Button* exit = childComponent<Button>(*panel, "exitButton");
+    ASSERT_NE(exit, nullptr);
+    EXPECT_EQ(exit->label("priceText")->text, "$150");
+    EXPECT_FLOAT_EQ(exit->image()->color.a, 128.0f / 255.0f);
+    EXPECT_EQ(exit->image()->fillAmount(), 1.0f);
+    EXPECT_TRUE(scene.ui().click(Vec2(360, 640)));
+    EXPECT_EQ(panel->getComponent<UiTestPanel>()->closed, 1);
 }
