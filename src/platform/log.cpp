@@ -5,7 +5,6 @@
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 
-#include <cstdio>
 #include <memory>
 #include <mutex>
 
@@ -120,7 +119,7 @@ bool toFile(const std::string& path) {
             file = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path);
             file->set_pattern("[%Y-%m-%d %H:%M:%S.%e] [%l] %v");
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "cannot write the log to %s: %s\n", path.c_str(), e.what());
+            write(Level::error, "cannot write the log to " + path + ": " + e.what());
             return false;
         }
     }

@@ -30,8 +30,8 @@ inline void error(std::string_view message) {
 void setLevel(Level level);
 Level level();
 
-// Also appends every line to `path` (created if missing). Returns false, and says why on stderr, when the
-// file cannot be opened; an empty path stops writing to the file.
+// Also appends every line to `path` (created, with its directories, if missing). Returns false, and logs
+// why, when the file cannot be opened; an empty path stops writing to the file.
 bool toFile(const std::string& path);
 
 // While a sink is set, lines that pass the level go to it instead of stderr (the file, if any, still gets

@@ -64,14 +64,10 @@ Decimal meant(float value) {
     return shortest(value);
 }
 
-struct Symbols {
-    std::string thousands = ",";
-    std::string grouping = "\3";
-    std::string point = ".";
-};
+}  // namespace
 
-Symbols symbols() {
-    Symbols s;
+Separators localeSeparators() {
+    Separators s;
     const std::lconv* lc = std::localeconv();
     if (!lc || !lc->thousands_sep || !lc->grouping || !lc->decimal_point) return s;
     const char first = lc->grouping[0];
@@ -80,7 +76,9 @@ Symbols symbols() {
     return {lc->thousands_sep, lc->grouping, lc->decimal_point};
 }
 
-std::string groupDigits(const std::string& digits, const Symbols& s) {
+namespace {
+
+std::string groupDigits(const std::string& digits, const Separators& s) {
     // Groups are cut from the right; the last size in the grouping repeats and CHAR_MAX stops grouping.
     std::vector<std::string> groups;
     size_t end = digits.size();
@@ -102,7 +100,7 @@ const char* special(double value) {
     return nullptr;
 }
 
-std::string fixed(Decimal d, int decimals) {
+std::string fixed(Decimal d, int decimals, const Separators& s) {
     if (decimals < 0) decimals = 0;
     if (decimals > 15) decimals = 15;
     const int keep = d.scale + decimals;  // digits that survive the rounding
@@ -124,7 +122,6 @@ std::string fixed(Decimal d, int decimals) {
         }
     }
     const bool zero = d.digits.find_first_not_of('0') == std::string::npos;
-    const Symbols s = symbols();
 
     std::string integer;
     if (d.scale > 0) {
@@ -150,21 +147,21 @@ std::string fixed(Decimal d, int decimals) {
 
 }  // namespace
 
-std::string grouped(double value, int decimals) {
+std::string grouped(double value, int decimals, const Separators& separators) {
     if (const char* text = special(value)) return text;
-    return fixed(shortest(value), decimals);
+    return fixed(shortest(value), decimals, separators);
 }
 
-std::string grouped(float value, int decimals) {
+std::string grouped(float value, int decimals, const Separators& separators) {
     if (const char* text = special(value)) return text;
-    return fixed(meant(value), decimals);
+    return fixed(meant(value), decimals, separators);
 }
 
-std::string general(float value) {
+std::string general(float value, const Separators& separators) {
     if (const char* text = special(value)) return text;
     const Decimal d = shortest(value);
     if (d.digits.empty()) return "0";
-    const std::string point = symbols().point;
+    const std::string& point = separators.point;
     std::string out = d.negative ? "-" : "";
     const int count = static_cast<int>(d.digits.size());
     if (d.scale > 9 || d.scale < -3) {

@@ -6,13 +6,27 @@
 
 namespace resort::numtext {
 
-// Grouped digits with exactly `decimals` decimals (0 to 15), in the thousands separator, grouping and
-// decimal point of the current C locale (LC_NUMERIC), or "1,234.5" style when the locale groups nothing.
+struct Separators {
+    std::string thousands = ",";
+    std::string grouping = "\3";  // group sizes from the right, as in std::lconv; the last one repeats
+    std::string point = ".";
+};
+// The current C locale's (LC_NUMERIC) separators, or the defaults above when the locale groups nothing.
+Separators localeSeparators();
+
+// Grouped digits with exactly `decimals` decimals (0 to 15), in the given separators (by default the
+// locale's).
 // Rounds halves away from zero on the decimal the value stands for: a double's shortest round-trip text;
 // a float's exact value when it has at most 9 significant digits (1234567.25f), else the float's own
 // shortest text (1.15f reads as 1.15). A result that rounds to zero has no minus sign.
-std::string grouped(double value, int decimals);
-std::string grouped(float value, int decimals);
+std::string grouped(double value, int decimals, const Separators& separators);
+std::string grouped(float value, int decimals, const Separators& separators);
+inline std::string grouped(double value, int decimals) {
+    return grouped(value, decimals, localeSeparators());
+}
+inline std::string grouped(float value, int decimals) {
+    return grouped(value, decimals, localeSeparators());
+}
 
 inline std::string n0(double value) {
     return grouped(value, 0);
@@ -30,6 +44,9 @@ inline std::string n1(float value) {
 // The shortest text that reads back as the same float, without grouping: 1500, 12.5, 0.1, and
 // exponent form below 1E-04 and from 1E+09 up (1E+09, 1.5E-05). The decimal point follows grouped().
 // Not-a-number and infinities read "NaN", "Infinity", "-Infinity"; negative zero reads "0".
-std::string general(float value);
+std::string general(float value, const Separators& separators);
+inline std::string general(float value) {
+    return general(value, localeSeparators());
+}
 
 }  // namespace resort::numtext
