@@ -26,8 +26,8 @@ constexpr const char* kCreateTable =
 constexpr const char* kUpsert =
     "INSERT INTO prefs (key, kind, value) VALUES (?1, ?2, ?3) "
     "ON CONFLICT (key) DO UPDATE SET kind = excluded.kind, value = excluded.value;";
-// The write-ahead log is cut back to this size when it restarts, so a long session leaves no big file.
-constexpr int64_t kJournalSizeLimit = 4 * 1024 * 1024;
+// The two connections (saves, background copy) wait for each other's short locks rather than fail.
+constexpr int kBusyTimeoutMs = 2000;
 
 struct Statement {
     sqlite3_stmt* stmt = nullptr;
@@ -146,14 +146,22 @@ struct PrefStore::Db {
             sqlite3_close(conn);
             return;
         }
+        // A connection learns that the file is in WAL mode only on its first read.
+        sqlite3_exec(conn, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr);
+        sqlite3_busy_timeout(conn, kBusyTimeoutMs);
         std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
             wake.wait(lock, [this] { return checkpointWanted || stopping; });
             if (stopping) break;
             checkpointWanted = false;
             lock.unlock();
-            // Passive: copies what it can without waiting for the writer, which goes on appending.
-            sqlite3_wal_checkpoint_v2(conn, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            // Passive: copies what it can without waiting for the writer, which goes on appending. The log
+            // starts over at the first save that finds it fully copied. Only when saves come so fast that
+            // this never happens does a restarting copy hold the writer back once, to bound the file.
+            int frames = 0;
+            sqlite3_wal_checkpoint_v2(conn, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, nullptr);
+            if (frames >= walHardLimitFrames)
+                sqlite3_wal_checkpoint_v2(conn, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
             lock.lock();
         }
         lock.unlock();
@@ -170,12 +178,10 @@ struct PrefStore::Db {
         checkpointer.join();
     }
 
-    // Full copy and truncation of the log, waiting briefly for the background copy if it is running.
+    // Full copy and truncation of the log.
     bool checkpointNow() {
-        sqlite3_busy_timeout(db, 2000);
-        const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-        sqlite3_busy_timeout(db, 0);
-        return rc == SQLITE_OK;
+        return sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) ==
+               SQLITE_OK;
     }
 };
 
@@ -321,17 +327,20 @@ PrefStore::PrefStore(const std::string& path) {
         created = checkStore(db->db, error);
         if (!error.reason.empty()) return false;
         // WAL with NORMAL sync survives a killed process; the automatic checkpoint is replaced by the
-        // background one so a save never waits for a flush.
+        // background one so a save never waits for a flush. The CHECK on `kind` is not evaluated for
+        // this connection's writes, which bind only the three literal kinds: evaluating the IN list
+        // builds a temporary table per write and made each save several times slower.
+        sqlite3_busy_timeout(db->db, kBusyTimeoutMs);
         rc = sqlite3_exec(db->db, "PRAGMA journal_mode = WAL;", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) {
             error = errorFrom(db->db, rc, "switching to write-ahead logging");
             return false;
         }
-        const std::string pragmas =
-            "PRAGMA synchronous = NORMAL; PRAGMA wal_autocheckpoint = 0; "
-            "PRAGMA journal_size_limit = " +
-            std::to_string(kJournalSizeLimit) + ";";
-        db->exec(pragmas.c_str());
+        // No journal size limit: a restarted log is overwritten in place, as truncating it inside a save
+        // would cost a frame; checkpoint() truncates it where that does not matter.
+        db->exec(
+            "PRAGMA synchronous = NORMAL; PRAGMA wal_autocheckpoint = 0; PRAGMA ignore_check_constraints = "
+            "ON;");
         sqlite3_wal_hook(db->db, &Db::onCommit, db.get());
         if (created && !db->exec(kCreateTable)) {
             error = errorFrom(db->db, sqlite3_errcode(db->db), "creating the table");

@@ -78,8 +78,10 @@ class PrefStore {
     const PrefOpenReport& openReport() const { return report_; }
     bool hasPendingWrites() const { return clearPending_ || !dirty_.empty(); }
 
-    // Write-ahead-log pages after which the background copy starts (about 4 MB of log).
+    // Write-ahead-log pages after which the background copy starts (about 4 MB of log), and after which,
+    // if saves come too fast for it ever to finish, one save waits for a full copy (about 32 MB).
     static constexpr int walCheckpointFrames = 1000;
+    static constexpr int walHardLimitFrames = 8000;
 
   private:
     struct Db;  // the SQLite side
