@@ -187,8 +187,8 @@ struct PrefStore::Db {
 
 namespace {
 
-// Checks that an open file holds a sound store of the expected shape, creating the table in an empty one.
-// Returns whether the table had to be created.
+// Checks that an open file holds a sound store of the expected shape (sets `error` when not). Returns true
+// for a file with no tables at all, which the caller turns into a new store.
 bool checkStore(sqlite3* db, OpenError& error) {
     {
         Statement check;
@@ -339,8 +339,9 @@ PrefStore::PrefStore(const std::string& path) {
         // No journal size limit: a restarted log is overwritten in place, as truncating it inside a save
         // would cost a frame; checkpoint() truncates it where that does not matter.
         db->exec(
-            "PRAGMA synchronous = NORMAL; PRAGMA wal_autocheckpoint = 0; PRAGMA ignore_check_constraints = "
-            "ON;");
+            "PRAGMA synchronous = NORMAL;"
+            "PRAGMA wal_autocheckpoint = 0;"
+            "PRAGMA ignore_check_constraints = ON;");
         sqlite3_wal_hook(db->db, &Db::onCommit, db.get());
         if (created && !db->exec(kCreateTable)) {
             error = errorFrom(db->db, sqlite3_errcode(db->db), "creating the table");

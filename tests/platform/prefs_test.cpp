@@ -223,7 +223,7 @@ TEST(PrefStore, InvalidFileIsMovedAsideAndAnEmptyStoreStarts) {
         const char* sql;                   // run on a new SQLite file
     };
     const Case cases[] = {
-        {"garbage", std::string("not a database at all, just some bytes\x01\x02\xff", 46), nullptr},
+        {"garbage", std::string("not a database at all, just some bytes") + "\x01\x02\xff", nullptr},
         {"another program's file", std::nullopt, "CREATE TABLE scores (name TEXT, points INTEGER);"},
         {"prefs table of another layout", std::nullopt, "CREATE TABLE prefs (key TEXT, value);"},
     };
@@ -348,4 +348,24 @@ TEST(PrefStore, DefaultPathFollowsXdgDataHome) {
         setenv("HOME", savedHome->c_str(), 1);
     else
         unsetenv("HOME");
+}
+
+TEST(PrefStore, SavesPastTheBackgroundCheckpointKeepEveryValue) {
+    TempDir dir;
+    {
+        PrefStore store(dir.file());
+        for (int i = 0; i < 100; ++i) store.setInt("k" + std::to_string(i), 0);
+        // Enough saves for the log to pass the threshold twice, with the background copy running meanwhile.
+        for (int i = 1; i <= 2 * PrefStore::walCheckpointFrames + 100; ++i) {
+            store.setInt("k" + std::to_string(i % 100), i);
+            ASSERT_TRUE(store.save());
+        }
+    }
+    EXPECT_EQ(integrityCheck(dir.file()), "ok");
+    PrefStore store(dir.file());
+    const int last = 2 * PrefStore::walCheckpointFrames + 100;
+    for (int k = 0; k < 100; ++k) {
+        const int expected = last - ((last - k) % 100 + 100) % 100;
+        EXPECT_EQ(store.getInt("k" + std::to_string(k)), expected) << k;
+    }
 }
