@@ -1,0 +1,117 @@
+// Save cost of the preference store: one changed key in a store of 100 keys, per save, over enough saves
+// for the write-ahead log to pass its checkpoint threshold several times, so a checkpoint stall would show
+// in the p99 and the maximum. The game saves at most once per physics step (20 ms); the paced run saves
+// every millisecond, the back-to-back run as fast as it can (where the log's hard limit shows).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/prefs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        char name[] = "/tmp/resort-bench-prefs-XXXXXX";
+        path = mkdtemp(name);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+void fill(resort::PrefStore& store) {
+    for (int i = 0; i < 100; ++i) {
+        const std::string key = "key" + std::to_string(i);
+        if (i % 3 == 0)
+            store.setInt(key, i);
+        else if (i % 3 == 1)
+            store.setFloat(key, static_cast<float>(i) * 1.5f);
+        else
+            store.setString(key, "value of " + key);
+    }
+    store.save();
+    store.checkpoint();
+}
+
+void BM_SaveOneChangedKey(benchmark::State& state) {
+    const auto gap = std::chrono::microseconds(state.range(0));
+    TempDir dir;
+    const std::string path = (dir.path / "prefs.sqlite3").string();
+    resort::PrefStore store(path);
+    fill(store);
+    std::vector<double> micros;
+    micros.reserve(static_cast<size_t>(state.max_iterations));
+    float money = 0.0f;
+    uintmax_t walMax = 0;
+    for (auto _ : state) {
+        if (gap.count() > 0) std::this_thread::sleep_for(gap);
+        money += 20.0f;
+        store.setFloat("key1", money);
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = store.save();
+        const auto end = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(ok);
+        const double seconds = std::chrono::duration<double>(end - start).count();
+        state.SetIterationTime(seconds);
+        micros.push_back(seconds * 1e6);
+        if (micros.size() % 500 == 0) {
+            std::error_code ec;
+            walMax = std::max(walMax, fs::file_size(path + "-wal", ec));
+        }
+    }
+    std::sort(micros.begin(), micros.end());
+    auto at = [&](double q) {
+        return micros[static_cast<size_t>(q * static_cast<double>(micros.size() - 1))];
+    };
+    state.counters["median_us"] = at(0.5);
+    state.counters["p99_us"] = at(0.99);
+    state.counters["p999_us"] = at(0.999);
+    state.counters["max_us"] = micros.back();
+    // Bounded by the background checkpoint: without it the log grows by a page (4 kB) per save.
+    state.counters["wal_max_kB"] = static_cast<double>(walMax) / 1024.0;
+}
+BENCHMARK(BM_SaveOneChangedKey)
+    ->ArgName("gap_us")
+    ->Arg(1000)
+    ->Iterations(5000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveOneChangedKey)
+    ->ArgName("gap_us")
+    ->Arg(0)
+    ->Iterations(20000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// The explicit checkpoint the app runs on pause and quit, after a typical burst of saves.
+void BM_CheckpointAfter200Saves(benchmark::State& state) {
+    TempDir dir;
+    resort::PrefStore store((dir.path / "prefs.sqlite3").string());
+    fill(store);
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < 200; ++i) {
+            store.setInt("key0", ++n);
+            store.save();
+        }
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(store.checkpoint());
+    }
+}
+BENCHMARK(BM_CheckpointAfter200Saves)->Iterations(50)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

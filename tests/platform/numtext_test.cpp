@@ -1,0 +1,132 @@
+#include "platform/numtext.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <limits>
+
+namespace nt = resort::numtext;
+
+namespace {
+
+// Every test here assumes the "C" numeric locale, which groups nothing, so the "1,234.5" fallback applies.
+class NumText : public ::testing::Test {
+  protected:
+    void SetUp() override { std::setlocale(LC_NUMERIC, "C"); }
+};
+
+}  // namespace
+
+TEST_F(NumText, GroupedDoubles) {
+    struct Case {
+        double value;
+        int decimals;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, 0, "0"},
+        {999, 0, "999"},
+        {999.5, 0, "1,000"},
+        {999.49, 0, "999"},
+        {-5, 0, "-5"},
+        {2.5, 0, "3"},
+        {-2.5, 0, "-3"},
+        {0.5, 0, "1"},
+        {-0.4, 0, "0"},  // rounds to zero: no minus sign
+        {-0.0, 1, "0.0"},
+        {1000000, 0, "1,000,000"},
+        {1234567.25, 1, "1,234,567.3"},
+        {1234567.25, 0, "1,234,567"},
+        {0.05, 1, "0.1"},
+        {0.04, 1, "0.0"},
+        {2.675, 2, "2.68"},  // the decimal as written, not its binary neighbour just below
+        {12, 1, "12.0"},
+        {12.049, 1, "12.0"},
+        {9.96, 1, "10.0"},
+        {99999.95, 1, "100,000.0"},
+        {1500, 0, "1,500"},
+        {1e21, 0, "1,000,000,000,000,000,000,000"},
+        {123.456, 5, "123.45600"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(nt::grouped(c.value, c.decimals), c.text);
+    }
+    EXPECT_EQ(nt::n0(999.5), "1,000");
+    EXPECT_EQ(nt::n1(1234567.25), "1,234,567.3");
+}
+
+TEST_F(NumText, GroupedFloatsRoundTheDecimalTheyWereWrittenAs) {
+    struct Case {
+        float value;
+        int decimals;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1234567.25f, 1, "1,234,567.3"},  // exact value, short: as written
+        {1.15f, 1, "1.2"},                // exact value is 1.1499999761..., written and shown as 1.15
+        {0.45f, 1, "0.5"},
+        {1.25f, 1, "1.3"},
+        {12.5f, 0, "13"},
+        {0.05f, 1, "0.1"},
+        {12.0001f, 1, "12.0"},
+        {999.5f, 0, "1,000"},
+        {1500.0f, 1, "1,500.0"},
+        {-1.5f, 0, "-2"},
+        {16777216.0f, 0, "16,777,216"},
+        {3.4028235e38f, 0, "340,282,350,000,000,000,000,000,000,000,000,000,000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(nt::grouped(c.value, c.decimals), c.text);
+    }
+}
+
+TEST_F(NumText, SeparatorsOfOtherLocales) {
+    const nt::Separators german{".", "\3", ","};
+    const nt::Separators indian{",", "\3\2", "."};
+    const nt::Separators french{"\u202f", "\3", ","};
+    EXPECT_EQ(nt::grouped(1234567.25, 1, german), "1.234.567,3");
+    EXPECT_EQ(nt::grouped(1234567.0, 0, indian), "12,34,567");
+    EXPECT_EQ(nt::grouped(123.0, 0, indian), "123");
+    EXPECT_EQ(nt::grouped(-1500.5f, 1, french), "-1\u202f500,5");
+    EXPECT_EQ(nt::general(12.5f, german), "12,5");
+    // The "C" locale groups nothing: the fallback.
+    const nt::Separators fallback = nt::localeSeparators();
+    EXPECT_EQ(fallback.thousands, ",");
+    EXPECT_EQ(fallback.point, ".");
+}
+
+TEST_F(NumText, GeneralFormOfAFloat) {
+    struct Case {
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.0f, "0"},
+        {-0.0f, "0"},
+        {1500.0f, "1500"},
+        {12.5f, "12.5"},
+        {0.1f, "0.1"},
+        {-5.0f, "-5"},
+        {1234567.25f, "1234567.2"},  // the shortest text that reads back as this float
+        {1.15f, "1.15"},
+        {1.0f / 3.0f, "0.33333334"},
+        {123456792.0f, "123456790"},
+        {1e9f, "1E+09"},
+        {1.5e10f, "1.5E+10"},
+        {0.0001f, "0.0001"},
+        {0.00001f, "1E-05"},
+        {-2.5e-7f, "-2.5E-07"},
+        {3.4028235e38f, "3.4028235E+38"},
+        {std::numeric_limits<float>::quiet_NaN(), "NaN"},
+        {std::numeric_limits<float>::infinity(), "Infinity"},
+        {-std::numeric_limits<float>::infinity(), "-Infinity"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(nt::general(c.value), c.text);
+    }
+    EXPECT_EQ(nt::grouped(std::numeric_limits<double>::quiet_NaN(), 0), "NaN");
+}

@@ -1,0 +1,371 @@
+#include "platform/prefs.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include "platform/log.h"
+
+namespace fs = std::filesystem;
+using resort::PrefEntry;
+using resort::PrefOpenReport;
+using resort::PrefStore;
+using Outcome = PrefOpenReport::Outcome;
+
+namespace {
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        char name[] = "/tmp/resort-prefs-XXXXXX";
+        path = mkdtemp(name);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    std::string file(const std::string& name = "prefs.sqlite3") const { return (path / name).string(); }
+};
+
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Runs SQL on a file directly, as another program would.
+void runSql(const std::string& path, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
+    const std::string error = message ? message : "";
+    sqlite3_free(message);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << error;
+}
+
+std::string integrityCheck(const std::string& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    std::string verdict = "no answer";
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check;", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+        verdict = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return verdict;
+}
+
+// The files next to `path` whose names start with "<name>.damaged-".
+std::vector<fs::path> movedAside(const std::string& path) {
+    std::vector<fs::path> found;
+    const std::string prefix = fs::path(path).filename().string() + ".damaged-";
+    for (const auto& entry : fs::directory_iterator(fs::path(path).parent_path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0 && name.find("-wal") == std::string::npos &&
+            name.find("-shm") == std::string::npos)
+            found.push_back(entry.path());
+    }
+    return found;
+}
+
+}  // namespace
+
+TEST(PrefStore, AbsentKeysAndTypedReads) {
+    TempDir dir;
+    for (const std::string& path : {std::string(), dir.file()}) {
+        SCOPED_TRACE(path.empty() ? "memory" : "file");
+        PrefStore store(path);
+        EXPECT_FALSE(store.hasKey("TotalMoney"));
+        EXPECT_EQ(store.getInt("TotalMoney"), 0);
+        EXPECT_EQ(store.getFloat("TotalMoney"), 0.0f);
+        EXPECT_EQ(store.getString("TotalMoney"), "");
+
+        store.setFloat("TotalMoney", 12.5f);
+        store.setInt("Terminal1", 1);
+        store.setString("sysString", "-8584975396854775808");
+        // Visible at once, before any save.
+        EXPECT_TRUE(store.hasKey("TotalMoney"));
+        EXPECT_EQ(store.getFloat("TotalMoney"), 12.5f);
+        EXPECT_EQ(store.getInt("Terminal1"), 1);
+        EXPECT_EQ(store.getString("sysString"), "-8584975396854775808");
+        // Read with another type than written: the default of that type, though the key exists.
+        EXPECT_EQ(store.getInt("TotalMoney"), 0);
+        EXPECT_EQ(store.getString("Terminal1"), "");
+        EXPECT_EQ(store.getFloat("sysString"), 0.0f);
+        // Keys are exact, case-sensitive texts.
+        EXPECT_FALSE(store.hasKey("totalmoney"));
+
+        // A write with another type replaces the type.
+        store.setInt("TotalMoney", 7);
+        EXPECT_EQ(store.getInt("TotalMoney"), 7);
+        EXPECT_EQ(store.getFloat("TotalMoney"), 0.0f);
+
+        EXPECT_TRUE(store.save());
+        store.deleteAll();
+        EXPECT_FALSE(store.hasKey("Terminal1"));
+        EXPECT_TRUE(store.allEntries().empty());
+    }
+}
+
+TEST(PrefStore, ReopenAfterSaveSeesEveryValue) {
+    TempDir dir;
+    const std::string hostile = "x'); DROP TABLE prefs; --";
+    {
+        PrefStore store(dir.file());
+        EXPECT_EQ(store.openReport().outcome, Outcome::created);
+        store.setInt("min", INT32_MIN);
+        store.setInt("max", INT32_MAX);
+        store.setFloat("money", 1234567.25f);
+        store.setFloat("tiny", 1e-30f);
+        store.setFloat("nan", std::nanf(""));
+        store.setString("empty", "");
+        store.setString("text", std::string("caf\xc3\xa9 \0 end", 11));
+        store.setInt(hostile, 3);
+        store.setString("", "empty key");
+        EXPECT_TRUE(store.save());
+    }
+    PrefStore store(dir.file());
+    EXPECT_EQ(store.openReport().outcome, Outcome::opened);
+    EXPECT_EQ(store.getInt("min"), INT32_MIN);
+    EXPECT_EQ(store.getInt("max"), INT32_MAX);
+    EXPECT_EQ(store.getFloat("money"), 1234567.25f);
+    EXPECT_EQ(store.getFloat("tiny"), 1e-30f);
+    EXPECT_TRUE(store.hasKey("nan"));
+    EXPECT_TRUE(std::isnan(store.getFloat("nan")));
+    EXPECT_TRUE(store.hasKey("empty"));
+    EXPECT_EQ(store.getString("text"), std::string("caf\xc3\xa9 \0 end", 11));
+    EXPECT_EQ(store.getInt(hostile), 3);
+    EXPECT_EQ(store.getString(""), "empty key");
+
+    const std::vector<PrefEntry> entries = store.allEntries();
+    ASSERT_EQ(entries.size(), 9u);
+    EXPECT_EQ(entries.front().key, "");  // ordered by key
+    EXPECT_EQ(entries.back().key, hostile);
+    EXPECT_EQ(std::get<int32_t>(entries.back().value), 3);
+    EXPECT_EQ(integrityCheck(dir.file()), "ok");
+}
+
+TEST(PrefStore, CleanCloseCommitsUnsavedWrites) {
+    TempDir dir;
+    {
+        PrefStore store(dir.file());
+        store.setInt("saved", 1);
+        store.save();
+        store.setInt("ShopSecim1", 2);  // never saved: the destructor commits it
+    }
+    {
+        PrefStore store(dir.file());
+        EXPECT_EQ(store.getInt("saved"), 1);
+        EXPECT_EQ(store.getInt("ShopSecim1"), 2);
+        store.deleteAll();
+        store.setInt("after", 5);
+        store.close();  // explicit close: the pending delete-all and write are committed together
+        store.setInt("lost", 1);
+        EXPECT_EQ(store.getInt("lost"), 1);
+        EXPECT_FALSE(store.save());  // nothing more reaches the file once it is closed
+    }
+    PrefStore store(dir.file());
+    EXPECT_FALSE(store.hasKey("saved"));
+    EXPECT_FALSE(store.hasKey("ShopSecim1"));
+    EXPECT_EQ(store.getInt("after"), 5);
+    EXPECT_EQ(store.allEntries().size(), 1u);
+}
+
+TEST(PrefStore, KilledAfterSaveKeepsWhatWasSaved) {
+    TempDir dir;
+    const std::string path = dir.file();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        PrefStore store(path);
+        for (int i = 0; i < 50; ++i) {
+            store.setFloat("TotalMoney", static_cast<float>(i * 20));
+            store.setInt("key" + std::to_string(i), i);
+            store.save();
+        }
+        store.setInt("ShopSecim1", 1);  // written after the last save: may be lost
+        kill(getpid(), SIGKILL);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(WTERMSIG(status), SIGKILL);
+
+    EXPECT_EQ(integrityCheck(path), "ok");
+    PrefStore store(path);
+    EXPECT_EQ(store.openReport().outcome, Outcome::opened);
+    EXPECT_EQ(store.getFloat("TotalMoney"), 980.0f);
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(store.getInt("key" + std::to_string(i)), i);
+    EXPECT_FALSE(store.hasKey("ShopSecim1"));
+}
+
+TEST(PrefStore, InvalidFileIsMovedAsideAndAnEmptyStoreStarts) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> bytes;  // written as is, or
+        const char* sql;                   // run on a new SQLite file
+    };
+    const Case cases[] = {
+        {"garbage", std::string("not a database at all, just some bytes") + "\x01\x02\xff", nullptr},
+        {"another program's file", std::nullopt, "CREATE TABLE scores (name TEXT, points INTEGER);"},
+        {"prefs table of another layout", std::nullopt, "CREATE TABLE prefs (key TEXT, value);"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.file();
+        if (c.bytes)
+            writeBytes(path, *c.bytes);
+        else
+            runSql(path, c.sql);
+        const std::string original = readBytes(path);
+
+        resort::log::Capture log;
+        {
+            PrefStore store(path);
+            const PrefOpenReport& report = store.openReport();
+            EXPECT_EQ(report.outcome, Outcome::movedAside);
+            EXPECT_EQ(log.lines().size(), 1u);
+            EXPECT_EQ(log.count(report.movedTo), 1);
+            ASSERT_EQ(movedAside(path).size(), 1u);
+            EXPECT_EQ(movedAside(path)[0].string(), report.movedTo);
+            EXPECT_EQ(readBytes(report.movedTo), original);
+            EXPECT_TRUE(store.allEntries().empty());
+            store.setInt("Terminal1", 1);
+            EXPECT_TRUE(store.save());
+        }
+        PrefStore store(path);
+        EXPECT_EQ(store.openReport().outcome, Outcome::opened);
+        EXPECT_EQ(store.getInt("Terminal1"), 1);
+    }
+}
+
+TEST(PrefStore, EmptyFileAndMissingDirectoryMakeANewStore) {
+    TempDir dir;
+    writeBytes(dir.file(), "");
+    {
+        PrefStore store(dir.file());
+        EXPECT_EQ(store.openReport().outcome, Outcome::created);
+        EXPECT_TRUE(movedAside(dir.file()).empty());
+    }
+    const std::string nested = dir.file("a/b/prefs.sqlite3");
+    {
+        PrefStore store(nested);
+        EXPECT_EQ(store.openReport().outcome, Outcome::created);
+        store.setInt("k", 1);
+    }
+    EXPECT_EQ(PrefStore(nested).getInt("k"), 1);
+}
+
+TEST(PrefStore, RowsThatDoNotMatchTheirKindAreIgnoredWithAWarning) {
+    TempDir dir;
+    { PrefStore(dir.file()).setInt("good", 1); }
+    runSql(dir.file(),
+           "INSERT INTO prefs VALUES ('big', 'int', 4294967296), ('word', 'int', 'seven'), "
+           "('huge', 'float', 1e300), ('number', 'text', 5);");
+    resort::log::Capture log;
+    PrefStore store(dir.file());
+    EXPECT_EQ(store.openReport().outcome, Outcome::opened);
+    EXPECT_EQ(store.getInt("good"), 1);
+    EXPECT_EQ(store.allEntries().size(), 1u);
+    EXPECT_EQ(log.count("4 row(s)"), 1);
+}
+
+TEST(PrefStore, FileInUseElsewhereIsLeftAlone) {
+    TempDir dir;
+    { PrefStore(dir.file()).setInt("k", 1); }
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.file().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(other, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    {
+        resort::log::Capture log;
+        PrefStore store(dir.file());
+        EXPECT_EQ(store.openReport().outcome, Outcome::unavailable);
+        EXPECT_TRUE(movedAside(dir.file()).empty());
+        EXPECT_EQ(log.lines().size(), 1u);
+        store.setInt("k", 2);
+        EXPECT_EQ(store.getInt("k"), 2);
+        EXPECT_FALSE(store.save());  // not durable, and it says so
+    }
+    sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(PrefStore(dir.file()).getInt("k"), 1);
+}
+
+TEST(PrefStore, CheckpointEmptiesTheLog) {
+    TempDir dir;
+    PrefStore store(dir.file());
+    for (int i = 0; i < 100; ++i) {
+        store.setInt("k" + std::to_string(i), i);
+        store.save();
+    }
+    const std::string wal = dir.file() + "-wal";
+    EXPECT_GT(fs::file_size(wal), 0u);
+    EXPECT_TRUE(store.checkpoint());
+    EXPECT_EQ(fs::file_size(wal), 0u);
+    store.setInt("k0", 7);
+    EXPECT_TRUE(store.save());
+    store.close();
+    EXPECT_FALSE(fs::exists(wal));
+    EXPECT_EQ(PrefStore(dir.file()).getInt("k0"), 7);
+}
+
+TEST(PrefStore, DefaultPathFollowsXdgDataHome) {
+    const char* oldXdg = std::getenv("XDG_DATA_HOME");
+    const char* oldHome = std::getenv("HOME");
+    const std::optional<std::string> savedXdg = oldXdg ? std::optional<std::string>(oldXdg) : std::nullopt;
+    const std::optional<std::string> savedHome = oldHome ? std::optional<std::string>(oldHome) : std::nullopt;
+
+    setenv("HOME", "/home/player", 1);
+    setenv("XDG_DATA_HOME", "/data", 1);
+    EXPECT_EQ(resort::defaultPrefsPath(), "/data/beach-resort/prefs.sqlite3");
+    setenv("XDG_DATA_HOME", "relative/ignored", 1);
+    EXPECT_EQ(resort::defaultPrefsPath(), "/home/player/.local/share/beach-resort/prefs.sqlite3");
+    unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(resort::defaultPrefsPath(), "/home/player/.local/share/beach-resort/prefs.sqlite3");
+
+    if (savedXdg) setenv("XDG_DATA_HOME", savedXdg->c_str(), 1);
+    if (savedHome)
+        setenv("HOME", savedHome->c_str(), 1);
+    else
+        unsetenv("HOME");
+}
+
+TEST(PrefStore, SavesPastTheBackgroundCheckpointKeepEveryValue) {
+    TempDir dir;
+    {
+        PrefStore store(dir.file());
+        for (int i = 0; i < 100; ++i) store.setInt("k" + std::to_string(i), 0);
+        // Enough saves for the log to pass the threshold twice, with the background copy running meanwhile.
+        for (int i = 1; i <= 2 * PrefStore::walCheckpointFrames + 100; ++i) {
+            store.setInt("k" + std::to_string(i % 100), i);
+            ASSERT_TRUE(store.save());
+        }
+    }
+    EXPECT_EQ(integrityCheck(dir.file()), "ok");
+    PrefStore store(dir.file());
+    const int last = 2 * PrefStore::walCheckpointFrames + 100;
+    for (int k = 0; k < 100; ++k) {
+        const int expected = last - ((last - k) % 100 + 100) % 100;
+        EXPECT_EQ(store.getInt("k" + std::to_string(k)), expected) << k;
+    }
+}
