@@ -12,7 +12,8 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
     app.add_option("--seed", o.seed, "Seed of the random source");
     app.add_flag("--autoplay", o.autoplay, "A bot plays as a new player would");
     app.add_option("--prefs", o.prefsPath, "Preference store file (default: per-user data folder)");
-    app.add_option("--scene", o.scenePath, "Scene file to play instead of the resort")->check(CLI::ExistingFile);
+    app.add_option("--scene", o.scenePath, "Scene file to play instead of the resort")
+        ->check(CLI::ExistingFile);
     app.add_option("--input", o.inputPath, "Pointer script to replay (headless)")->check(CLI::ExistingFile);
     app.add_option("--dump-state", o.dumpStatePath, "Write a JSON snapshot of the game at the end");
     app.add_option("--screenshot", o.screenshotPath, "Window build: save a PNG after --seconds and quit");

@@ -13,9 +13,9 @@ struct Options {
     double seconds = 0.0;
     uint64_t seed = 1;
     bool autoplay = false;
-    std::string prefsPath;   // empty: the default per-user path
-    std::string scenePath;   // empty: the "Scene2" scene from the asset folder
-    std::string inputPath;   // pointer script replayed in headless runs
+    std::string prefsPath;  // empty: the default per-user path
+    std::string scenePath;  // empty: the "Scene2" scene from the asset folder
+    std::string inputPath;  // pointer script replayed in headless runs
     std::string dumpStatePath;
     std::string screenshotPath;  // window build: write a PNG after `seconds` and quit
     int width = 720;
@@ -25,7 +25,7 @@ struct Options {
 struct ParseResult {
     std::optional<Options> options;  // empty: exit with `exitCode` (help printed, or an error)
     int exitCode = 0;
-    std::string message;             // what to print (stdout for help, stderr for errors)
+    std::string message;  // what to print (stdout for help, stderr for errors)
 };
 
 ParseResult parseOptions(const std::vector<std::string>& args);

@@ -28,8 +28,9 @@ std::unique_ptr<Engine> launch(const Options& options, bool headless) {
     const std::string prefsPath = options.prefsPath.empty() ? defaultPrefsPath() : options.prefsPath;
     auto prefs = std::make_unique<PrefStore>(prefsPath);
     const PrefOpenReport& report = prefs->openReport();
-    if (report.outcome == PrefOpenReport::Outcome::unavailable) throw LaunchError{"resort: " + report.message};
-    if (report.outcome == PrefOpenReport::Outcome::movedAside) std::fprintf(stderr, "resort: %s\n", report.message.c_str());
+    if (report.outcome == PrefOpenReport::Outcome::unavailable)
+        throw LaunchError{"resort: " + report.message};
+    // A store moved aside has already said so through the log.
     engine->setPrefs(std::move(prefs));
 
     if (!options.scenePath.empty()) {
