@@ -1,0 +1,575 @@
+#include "platform/navigation.h"
+
+#include <DetourAlloc.h>
+#include <DetourCommon.h>
+#include <DetourCrowd.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "platform/fields.h"
+#include "platform/navigation_build.h"
+#include "platform/scene.h"
+
+namespace resort {
+
+RESORT_REGISTER_COMPONENT(NavSurface);
+RESORT_REGISTER_COMPONENT(NavAgent);
+
+namespace {
+
+constexpr unsigned short kWalkFlag = 1;
+constexpr int kQueryNodes = 8192;
+constexpr int kMaxRoute = 4096;
+constexpr int kFirstCapacity = 64;
+// The crowd plans at most 256 polygons ahead: longer trips are fed to it a stretch at a time, the next
+// stretch once fewer than kStretchAdvance polygons of the current one are left.
+constexpr size_t kDirectRoute = 192;
+constexpr size_t kStretch = 128;
+constexpr int kStretchAdvance = 64;
+constexpr float kArriveTolerance = 0.05f;
+constexpr float kMovingSpeed = 0.1f;      // slower than this, an agent keeps its heading
+constexpr float kOutsideMove = 1e-3f;     // a transform moved farther than this by others warps the agent
+constexpr float kMaxStep = 0.05f;         // long frames are split so agents never jump through corners
+const float kNearExtents[2][3] = {{2.0f, 4.0f, 2.0f}, {20.0f, 20.0f, 20.0f}};
+
+float dist3(const float* a, const float* b) { return std::sqrt(dtVdistSqr(a, b)); }
+
+}  // namespace
+
+// ---- NavSurface ----
+
+void NavSurface::visitFields(FieldVisitor& v) {
+    v("size", size);
+    v("center", center);
+    v("kind", kind);
+}
+
+// ---- Navigation internals ----
+
+struct Navigation::Impl {
+    dtNavMesh* mesh = nullptr;
+    dtNavMeshQuery* query = nullptr;
+    dtCrowd* crowd = nullptr;
+    dtQueryFilter filter;
+    std::vector<NavAgent*> slots;  // crowd index -> agent
+    int active = 0;
+    float crowdRadius = 0.0f;
+    float offset = 0.0f;  // mesh height above the ground it stands for
+    int polygons = 0;
+    float meshCenter[3] = {0, 0, 0};
+    float meshHalf[3] = {0, 0, 0};
+
+    Impl() {
+        filter.setIncludeFlags(kWalkFlag);
+        filter.setExcludeFlags(0);
+    }
+    ~Impl() {
+        freeCrowd();
+        freeMesh();
+    }
+
+    void freeCrowd() {
+        for (NavAgent* a : slots)
+            if (a) a->slot_ = -1;
+        dtFreeCrowd(crowd);
+        crowd = nullptr;
+        slots.clear();
+        active = 0;
+    }
+    void freeMesh() {
+        dtFreeNavMeshQuery(query);
+        query = nullptr;
+        dtFreeNavMesh(mesh);
+        mesh = nullptr;
+        polygons = 0;
+    }
+
+    void toNav(const Vec3& g, float* out) const {
+        out[0] = g.x;
+        out[1] = g.y + offset;
+        out[2] = g.z;
+    }
+    Vec3 toGround(const float* p) const { return Vec3(p[0], p[1] - offset, p[2]); }
+
+    // Nearest polygon to a ground point: a small box first, then the generous one, then (for agents,
+    // which must stand somewhere) the whole mesh.
+    bool snap(const Vec3& ground, bool anywhere, dtPolyRef& ref, float* out) const {
+        if (!query) return false;
+        float c[3];
+        toNav(ground, c);
+        for (const auto& ext : kNearExtents) {
+            ref = 0;
+            if (dtStatusSucceed(query->findNearestPoly(c, ext, &filter, &ref, out)) && ref) return true;
+        }
+        if (!anywhere) return false;
+        float ext[3];
+        for (int i = 0; i < 3; ++i) ext[i] = meshHalf[i] + std::abs(c[i] - meshCenter[i]) + 1.0f;
+        ref = 0;
+        return dtStatusSucceed(query->findNearestPoly(c, ext, &filter, &ref, out)) && ref;
+    }
+
+    bool within(const Vec3& ground, float maxDistance, Vec3& out) const {
+        if (!query || !(maxDistance >= 0.0f)) return false;
+        float c[3];
+        toNav(ground, c);
+        const float ext[3] = {maxDistance, maxDistance, maxDistance};
+        dtPolyRef ref = 0;
+        float p[3];
+        if (dtStatusFailed(query->findNearestPoly(c, ext, &filter, &ref, p)) || !ref) return false;
+        out = toGround(p);
+        return true;
+    }
+
+    dtCrowdAgentParams paramsFor(const NavAgent& a, float maxSpeed) const {
+        dtCrowdAgentParams p{};
+        p.radius = std::max(0.01f, a.radius);
+        p.height = std::max(0.1f, a.height);
+        p.maxAcceleration = std::max(0.0f, a.acceleration);
+        p.maxSpeed = std::max(0.0f, maxSpeed);
+        p.collisionQueryRange = p.radius * 12.0f;
+        p.pathOptimizationRange = p.radius * 30.0f;
+        p.separationWeight = 2.0f;
+        p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
+                        DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+        p.obstacleAvoidanceType = 0;
+        p.queryFilterType = 0;
+        p.userData = nullptr;
+        return p;
+    }
+
+    const dtCrowdAgent* agentOf(const NavAgent& a) const {
+        return crowd && a.slot_ >= 0 ? crowd->getAgent(a.slot_) : nullptr;
+    }
+
+    struct Saved {
+        NavAgent* agent;
+        Vec3 ground;
+        float vel[3];
+    };
+
+    std::vector<Saved> save() const {
+        std::vector<Saved> out;
+        for (NavAgent* a : slots) {
+            if (!a) continue;
+            const dtCrowdAgent* ag = crowd->getAgent(a->slot_);
+            Saved s{a, toGround(ag->npos), {0, 0, 0}};
+            dtVcopy(s.vel, ag->vel);
+            out.push_back(s);
+        }
+        return out;
+    }
+
+    // A fresh crowd over the current mesh, with the saved agents put back in their old order.
+    void recreate(int capacity, float radius, const std::vector<Saved>& saved) {
+        freeCrowd();
+        if (!mesh) return;
+        crowd = dtAllocCrowd();
+        if (!crowd || !crowd->init(capacity, radius, mesh)) {
+            dtFreeCrowd(crowd);
+            crowd = nullptr;
+            throw std::runtime_error("navigation: cannot create the crowd");
+        }
+        crowdRadius = radius;
+        slots.assign(static_cast<size_t>(capacity), nullptr);
+        *crowd->getEditableFilter(0) = filter;
+        dtObstacleAvoidanceParams oa = *crowd->getObstacleAvoidanceParams(0);
+        oa.velBias = 0.5f;
+        oa.adaptiveDivs = 5;
+        oa.adaptiveRings = 2;
+        oa.adaptiveDepth = 1;
+        crowd->setObstacleAvoidanceParams(0, &oa);
+        for (const Saved& s : saved) {
+            if (!join(*s.agent, s.ground)) continue;
+            dtCrowdAgent* ag = crowd->getEditableAgent(s.agent->slot_);
+            dtVcopy(ag->vel, s.vel);
+            if (s.agent->wantsTrip_) startTrip(*s.agent);
+        }
+    }
+
+    bool join(NavAgent& a, const Vec3& ground) {
+        if (!mesh) return false;
+        const float r = std::max(0.01f, a.radius);
+        if (!crowd || active >= static_cast<int>(slots.size()) || r > crowdRadius) {
+            const int capacity = crowd ? static_cast<int>(slots.size()) * (active >= static_cast<int>(slots.size()) ? 2 : 1)
+                                       : kFirstCapacity;
+            recreate(capacity, std::max({1.0f, r, crowdRadius}), save());
+        }
+        dtPolyRef ref = 0;
+        float p[3];
+        if (!snap(ground, true, ref, p)) return false;
+        const dtCrowdAgentParams params = paramsFor(a, a.speed);
+        const int idx = crowd->addAgent(p, &params);
+        if (idx < 0) return false;
+        slots[static_cast<size_t>(idx)] = &a;
+        ++active;
+        a.slot_ = idx;
+        a.tripStarted_ = false;
+        a.written_ = toGround(p);
+        a.transform().setPosition(a.written_);
+        return true;
+    }
+
+    void leave(NavAgent& a) {
+        if (!crowd || a.slot_ < 0) return;
+        crowd->removeAgent(a.slot_);
+        slots[static_cast<size_t>(a.slot_)] = nullptr;
+        --active;
+        a.slot_ = -1;
+    }
+
+    void endTrip(NavAgent& a, bool arrived) {
+        a.wantsTrip_ = false;
+        a.tripStarted_ = false;
+        a.arrived_ = arrived;
+        a.route_.clear();
+        if (crowd && a.slot_ >= 0) crowd->resetMoveTarget(a.slot_);
+    }
+
+    // Hands the agent's trip to the crowd, planning the whole route first when it is long.
+    void startTrip(NavAgent& a) {
+        const dtCrowdAgent* ag = agentOf(a);
+        if (!ag) return;
+        dtPolyRef endRef = 0;
+        float end[3];
+        if (!snap(a.destination_, false, endRef, end)) {
+            endTrip(a, false);
+            return;
+        }
+        a.tripStarted_ = true;
+        a.route_.clear();
+        const dtPolyRef startRef = ag->corridor.getFirstPoly();
+        if (startRef) {
+            std::vector<dtPolyRef> route(kMaxRoute);
+            int n = 0;
+            query->findPath(startRef, endRef, ag->npos, end, &filter, route.data(), &n, kMaxRoute);
+            if (static_cast<size_t>(n) > kDirectRoute) {
+                route.resize(static_cast<size_t>(n));
+                a.route_.assign(route.begin(), route.end());
+                a.routeGoal_ = 0;
+                advanceStretch(a);
+                return;
+            }
+        }
+        crowd->requestMoveTarget(a.slot_, endRef, end);
+    }
+
+    // Moves the crowd's target one stretch further along the route (to the destination at the end).
+    void advanceStretch(NavAgent& a) {
+        a.routeGoal_ = std::min(a.routeGoal_ + kStretch, a.route_.size() - 1);
+        if (a.routeGoal_ + 1 >= a.route_.size()) {
+            a.route_.clear();
+            dtPolyRef endRef = 0;
+            float end[3];
+            if (snap(a.destination_, false, endRef, end)) {
+                crowd->requestMoveTarget(a.slot_, endRef, end);
+            } else {
+                endTrip(a, false);
+            }
+            return;
+        }
+        float dest[3];
+        float goal[3];
+        toNav(a.destination_, dest);
+        const dtPolyRef ref = a.route_[a.routeGoal_];
+        query->closestPointOnPoly(ref, dest, goal, nullptr);
+        crowd->requestMoveTarget(a.slot_, ref, goal);
+    }
+
+    float remaining(const NavAgent& a) const {
+        if (!a.wantsTrip_) return 0.0f;
+        const dtCrowdAgent* ag = agentOf(a);
+        float dest[3];
+        toNav(a.destination_, dest);
+        if (!ag || ag->targetState != DT_CROWDAGENT_TARGET_VALID) {
+            if (!ag) return glm::length(a.destination_ - a.transform().position());
+            return dist3(ag->npos, dest);
+        }
+        float d = 0.0f;
+        const float* p = ag->npos;
+        for (int i = 0; i < ag->ncorners; ++i) {
+            d += dist3(p, &ag->cornerVerts[i * 3]);
+            p = &ag->cornerVerts[i * 3];
+        }
+        const bool endSeen = ag->ncorners > 0 && (ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END);
+        if (!endSeen) d += dist3(p, ag->corridor.getTarget());
+        if (!a.route_.empty()) d += dist3(ag->corridor.getTarget(), dest);
+        return d;
+    }
+};
+
+// ---- Navigation ----
+
+Navigation::Navigation(Scene& scene) : scene_(&scene), impl_(std::make_unique<Impl>()) {}
+
+Navigation::~Navigation() {
+    for (NavAgent* a : agents_) a->nav_ = nullptr;
+    impl_.reset();
+}
+
+void Navigation::build() {
+    navbuild::Input in;
+    std::vector<NavSurface*> surfaces;
+    scene_->findObjectsOfType(surfaces);
+    for (NavSurface* s : surfaces) {
+        if (!s->enabled()) continue;
+        if (s->kind != "walkable" && s->kind != "obstacle")
+            throw std::invalid_argument("NavSurface on '" + s->gameObject().name() + "': kind '" + s->kind +
+                                        "' is neither \"walkable\" nor \"obstacle\"");
+        const navbuild::Box box = navbuild::boxCorners(s->transform().worldMatrix(), s->center, s->size);
+        (s->isObstacle() ? in.obstacles : in.walkable).push_back(box);
+    }
+    navbuild::Output out = navbuild::build(in, settings_);
+
+    Impl& m = *impl_;
+    const std::vector<Impl::Saved> saved = m.crowd ? m.save() : std::vector<Impl::Saved>{};
+    const int capacity = std::max(kFirstCapacity, static_cast<int>(m.slots.size()));
+    m.freeCrowd();
+    m.freeMesh();
+    if (!out.data) return;
+
+    m.mesh = dtAllocNavMesh();
+    if (!m.mesh || dtStatusFailed(m.mesh->init(out.data, out.size, DT_TILE_FREE_DATA))) {
+        dtFree(out.data);  // a failed init leaves the data unowned
+        m.freeMesh();
+        throw std::runtime_error("navigation: cannot create the navigation mesh");
+    }
+    m.query = dtAllocNavMeshQuery();
+    if (!m.query || dtStatusFailed(m.query->init(m.mesh, kQueryNodes))) {
+        m.freeMesh();
+        throw std::runtime_error("navigation: cannot create the mesh query");
+    }
+    m.offset = navbuild::meshHeightOffset(settings_);
+    m.polygons = out.polygons;
+    const dtMeshTile* tile = static_cast<const dtNavMesh*>(m.mesh)->getTile(0);
+    for (int i = 0; i < 3; ++i) {
+        m.meshCenter[i] = 0.5f * (tile->header->bmin[i] + tile->header->bmax[i]);
+        m.meshHalf[i] = 0.5f * (tile->header->bmax[i] - tile->header->bmin[i]);
+    }
+    m.recreate(capacity, std::max(1.0f, m.crowdRadius), saved);
+}
+
+bool Navigation::isBuilt() const { return impl_->mesh != nullptr; }
+int Navigation::polygonCount() const { return impl_->polygons; }
+int Navigation::crowdAgentCount() const { return impl_->active; }
+int Navigation::crowdCapacity() const { return static_cast<int>(impl_->slots.size()); }
+
+bool Navigation::nearestPoint(const Vec3& p, Vec3& out) const {
+    dtPolyRef ref = 0;
+    float q[3];
+    if (!impl_->snap(p, false, ref, q)) return false;
+    out = impl_->toGround(q);
+    return true;
+}
+
+bool Navigation::samplePosition(const Vec3& p, float maxDistance, Vec3& out) const {
+    return impl_->within(p, maxDistance, out);
+}
+
+float Navigation::pathLength(const Vec3& from, const Vec3& to) const {
+    const Impl& m = *impl_;
+    dtPolyRef a = 0;
+    dtPolyRef b = 0;
+    float pa[3];
+    float pb[3];
+    if (!m.snap(from, false, a, pa) || !m.snap(to, false, b, pb)) return -1.0f;
+    std::vector<dtPolyRef> route(kMaxRoute);
+    int n = 0;
+    const dtStatus st = m.query->findPath(a, b, pa, pb, &m.filter, route.data(), &n, kMaxRoute);
+    if (dtStatusFailed(st) || n == 0 || (st & DT_PARTIAL_RESULT)) return -1.0f;
+    std::vector<float> pts(3 * 512);
+    int np = 0;
+    m.query->findStraightPath(pa, pb, route.data(), n, pts.data(), nullptr, nullptr, &np, 512);
+    float len = 0.0f;
+    for (int i = 1; i < np; ++i) len += dist3(&pts[3 * (i - 1)], &pts[3 * i]);
+    return len;
+}
+
+void Navigation::addAgent(NavAgent& a) { agents_.push_back(&a); }
+
+void Navigation::removeAgent(NavAgent& a) {
+    impl_->leave(a);
+    agents_.erase(std::remove(agents_.begin(), agents_.end(), &a), agents_.end());
+}
+
+void Navigation::leaveCrowd(NavAgent& a) {
+    impl_->endTrip(a, a.arrived_);
+    impl_->leave(a);
+}
+
+void Navigation::update(float dt) {
+    Impl& m = *impl_;
+    if (!m.mesh || !(dt > 0.0f)) return;
+
+    // Agents enabled or added since the last frame join where their objects stand.
+    for (NavAgent* a : agents_)
+        if (a->slot_ < 0 && a->isActiveAndEnabled() && m.join(*a, a->transform().position()) && a->wantsTrip_)
+            m.startTrip(*a);
+
+    const int steps = static_cast<int>(std::ceil(dt / kMaxStep));
+    const float step = dt / static_cast<float>(steps);
+    for (int s = 0; s < steps; ++s) {
+        for (size_t i = 0; i < m.slots.size(); ++i) {
+            NavAgent* a = m.slots[i];
+            if (!a) continue;
+            if (s == 0 && glm::length(a->transform().position() - a->written_) > kOutsideMove) {
+                // Someone else moved the object (a tween, a teleport): the agent follows.
+                a->warp(a->transform().position());
+                if (a->slot_ < 0) continue;
+            }
+            const dtCrowdAgent* ag = m.crowd->getAgent(a->slot_);
+            if (a->wantsTrip_ && !a->route_.empty() && ag->targetState == DT_CROWDAGENT_TARGET_VALID &&
+                ag->corridor.getPathCount() < kStretchAdvance)
+                m.advanceStretch(*a);
+            float maxSpeed = a->paused_ ? 0.0f : a->speed;
+            if (a->wantsTrip_ && a->route_.empty() && ag->targetState == DT_CROWDAGENT_TARGET_VALID) {
+                // Brake so that the agent comes to rest at its stopping distance.
+                const float left = std::max(0.0f, m.remaining(*a) - a->stoppingDistance);
+                maxSpeed = std::min(maxSpeed, std::sqrt(2.0f * std::max(0.0f, a->acceleration) * left) + 0.05f);
+            }
+            const dtCrowdAgentParams params = m.paramsFor(*a, maxSpeed);
+            m.crowd->updateAgentParameters(a->slot_, &params);
+        }
+        m.crowd->update(step, nullptr);
+
+        for (size_t i = 0; i < m.slots.size(); ++i) {
+            NavAgent* a = m.slots[i];
+            if (!a) continue;
+            const dtCrowdAgent* ag = m.crowd->getAgent(a->slot_);
+            if (ag->state == DT_CROWDAGENT_STATE_INVALID) continue;
+            if (a->wantsTrip_) {
+                if (ag->targetState == DT_CROWDAGENT_TARGET_FAILED) {
+                    m.endTrip(*a, false);
+                } else if (ag->targetState == DT_CROWDAGENT_TARGET_VALID && a->route_.empty() &&
+                           m.remaining(*a) <= a->stoppingDistance + kArriveTolerance) {
+                    m.endTrip(*a, true);
+                }
+            }
+            Transform& t = a->transform();
+            a->written_ = m.toGround(ag->npos);
+            const float vx = ag->vel[0];
+            const float vz = ag->vel[2];
+            if (vx * vx + vz * vz > kMovingSpeed * kMovingSpeed) {
+                float yaw = glm::degrees(std::atan2(vx, vz));
+                if (a->angularSpeed > 0.0f) {
+                    const Vec3 f = t.forward();
+                    const float current = glm::degrees(std::atan2(f.x, f.z));
+                    float delta = std::remainder(yaw - current, 360.0f);
+                    const float limit = a->angularSpeed * step;
+                    yaw = current + std::clamp(delta, -limit, limit);
+                }
+                t.setPositionAndRotation(a->written_, angleAxis(yaw, Vec3(0, 1, 0)));
+            } else {
+                t.setPosition(a->written_);
+            }
+            a->written_ = t.position();
+        }
+    }
+}
+
+// ---- NavAgent ----
+
+void NavAgent::visitFields(FieldVisitor& v) {
+    v("speed", speed);
+    v("angularSpeed", angularSpeed);
+    v("acceleration", acceleration);
+    v("radius", radius);
+    v("height", height);
+    v("stoppingDistance", stoppingDistance);
+}
+
+void NavAgent::onAttach() {
+    nav_ = &scene().navigation();
+    nav_->addAgent(*this);
+}
+
+void NavAgent::onActiveChanged(bool activeAndEnabled) {
+    if (!activeAndEnabled && nav_) nav_->leaveCrowd(*this);
+}
+
+void NavAgent::onDestroy() {
+    if (nav_) nav_->removeAgent(*this);
+    nav_ = nullptr;
+}
+
+NavAgent::~NavAgent() {
+    if (nav_) nav_->removeAgent(*this);
+}
+
+bool NavAgent::setDestination(const Vec3& target) {
+    if (!nav_) return false;
+    Navigation::Impl& m = *nav_->impl_;
+    Vec3 snapped;
+    if (!nav_->nearestPoint(target, snapped)) return false;
+    destination_ = snapped;
+    wantsTrip_ = true;
+    tripStarted_ = false;
+    arrived_ = false;
+    route_.clear();
+    if (slot_ >= 0) m.startTrip(*this);
+    return true;
+}
+
+void NavAgent::stop() {
+    if (nav_) {
+        nav_->impl_->endTrip(*this, false);
+    } else {
+        wantsTrip_ = false;
+        arrived_ = false;
+        route_.clear();
+    }
+}
+
+bool NavAgent::hasPath() const {
+    const dtCrowdAgent* ag = nav_ ? nav_->impl_->agentOf(*this) : nullptr;
+    return wantsTrip_ && ag && ag->targetState == DT_CROWDAGENT_TARGET_VALID;
+}
+
+bool NavAgent::pathPending() const {
+    if (!wantsTrip_) return false;
+    const dtCrowdAgent* ag = nav_ ? nav_->impl_->agentOf(*this) : nullptr;
+    if (!ag || !tripStarted_) return true;
+    return ag->targetState == DT_CROWDAGENT_TARGET_REQUESTING ||
+           ag->targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
+           ag->targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH;
+}
+
+float NavAgent::remainingDistance() const { return nav_ ? nav_->impl_->remaining(*this) : 0.0f; }
+
+Vec3 NavAgent::velocity() const {
+    const dtCrowdAgent* ag = nav_ ? nav_->impl_->agentOf(*this) : nullptr;
+    return ag ? Vec3(ag->vel[0], ag->vel[1], ag->vel[2]) : Vec3(0.0f);
+}
+
+bool NavAgent::isOnNavMesh() const {
+    const dtCrowdAgent* ag = nav_ ? nav_->impl_->agentOf(*this) : nullptr;
+    return ag && ag->state != DT_CROWDAGENT_STATE_INVALID;
+}
+
+bool NavAgent::warp(const Vec3& position) {
+    Navigation::Impl* m = nav_ ? nav_->impl_.get() : nullptr;
+    if (!m || !m->mesh) {
+        transform().setPosition(position);
+        written_ = position;
+        return false;
+    }
+    if (slot_ < 0) {
+        Vec3 snapped = position;
+        dtPolyRef ref = 0;
+        float p[3];
+        const bool ok = m->snap(position, true, ref, p);
+        if (ok) snapped = m->toGround(p);
+        transform().setPosition(snapped);
+        written_ = snapped;
+        return ok;
+    }
+    m->leave(*this);
+    if (!m->join(*this, position)) return false;
+    if (wantsTrip_) m->startTrip(*this);
+    return true;
+}
+
+}  // namespace resort
