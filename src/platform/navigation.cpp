@@ -3,6 +3,7 @@
 #include <DetourAlloc.h>
 #include <DetourCommon.h>
 #include <DetourCrowd.h>
+#include <DetourLocalBoundary.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 
@@ -31,12 +32,16 @@ constexpr size_t kDirectRoute = 192;
 constexpr size_t kStretch = 128;
 constexpr int kStretchAdvance = 64;
 constexpr float kArriveTolerance = 0.05f;
-constexpr float kMovingSpeed = 0.1f;      // slower than this, an agent keeps its heading
-constexpr float kOutsideMove = 1e-3f;     // a transform moved farther than this by others warps the agent
-constexpr float kMaxStep = 0.05f;         // long frames are split so agents never jump through corners
+constexpr float kMovingSpeed = 0.1f;    // slower than this, an agent keeps its heading
+constexpr float kOutsideMove = 1e-3f;   // a transform moved farther than this by others warps the agent
+constexpr float kMaxStep = 0.05f;       // long frames are split so agents never jump through corners
+constexpr float kFinalApproach = 2.0f;  // in agent radii: the crowd's own slow-down distance
+constexpr float kWallReach = 1e-3f;
 const float kNearExtents[2][3] = {{2.0f, 4.0f, 2.0f}, {20.0f, 20.0f, 20.0f}};
 
-float dist3(const float* a, const float* b) { return std::sqrt(dtVdistSqr(a, b)); }
+float dist3(const float* a, const float* b) {
+    return std::sqrt(dtVdistSqr(a, b));
+}
 
 }  // namespace
 
@@ -58,7 +63,9 @@ struct Navigation::Impl {
     std::vector<NavAgent*> slots;  // crowd index -> agent
     int active = 0;
     float crowdRadius = 0.0f;
-    float offset = 0.0f;  // mesh height above the ground it stands for
+    float offset = 0.0f;  // mesh height above the ground it stands for, to within half a cell
+    float cellHeight = 0.0f;
+    navbuild::GroundHeights heights;
     int polygons = 0;
     float meshCenter[3] = {0, 0, 0};
     float meshHalf[3] = {0, 0, 0};
@@ -93,7 +100,9 @@ struct Navigation::Impl {
         out[1] = g.y + offset;
         out[2] = g.z;
     }
-    Vec3 toGround(const float* p) const { return Vec3(p[0], p[1] - offset, p[2]); }
+    Vec3 toGround(const float* p) const {
+        return Vec3(p[0], heights.refine(p[0], p[1] - offset, p[2], cellHeight), p[2]);
+    }
 
     // Nearest polygon to a ground point: a small box first, then the generous one, then (for agents,
     // which must stand somewhere) the whole mesh.
@@ -194,8 +203,9 @@ struct Navigation::Impl {
         if (!mesh) return false;
         const float r = std::max(0.01f, a.radius);
         if (!crowd || active >= static_cast<int>(slots.size()) || r > crowdRadius) {
-            const int capacity = crowd ? static_cast<int>(slots.size()) * (active >= static_cast<int>(slots.size()) ? 2 : 1)
-                                       : kFirstCapacity;
+            const int capacity =
+                crowd ? static_cast<int>(slots.size()) * (active >= static_cast<int>(slots.size()) ? 2 : 1)
+                      : kFirstCapacity;
             recreate(capacity, std::max({1.0f, r, crowdRadius}), save());
         }
         dtPolyRef ref = 0;
@@ -279,6 +289,19 @@ struct Navigation::Impl {
         crowd->requestMoveTarget(a.slot_, ref, goal);
     }
 
+    // The mesh is already shrunk by the clearance from walls, so agents avoid each other, not the walls:
+    // the crowd would keep them another radius off every edge and short of destinations near one. Its
+    // wall list is refreshed only after an agent has moved a quarter of its query range, so a wall list
+    // of (nearly) zero reach, gathered here before each update, is the one the avoidance sees.
+    void forgetWalls() {
+        for (NavAgent* a : slots) {
+            if (!a) continue;
+            dtCrowdAgent* ag = crowd->getEditableAgent(a->slot_);
+            if (ag->state != DT_CROWDAGENT_STATE_WALKING) continue;
+            ag->boundary.update(ag->corridor.getFirstPoly(), ag->npos, kWallReach, query, &filter);
+        }
+    }
+
     float remaining(const NavAgent& a) const {
         if (!a.wantsTrip_) return 0.0f;
         const dtCrowdAgent* ag = agentOf(a);
@@ -329,33 +352,37 @@ void Navigation::build() {
     const int capacity = std::max(kFirstCapacity, static_cast<int>(m.slots.size()));
     m.freeCrowd();
     m.freeMesh();
-    if (!out.data) return;
+    if (!out.mesh) return;
 
-    m.mesh = dtAllocNavMesh();
-    if (!m.mesh || dtStatusFailed(m.mesh->init(out.data, out.size, DT_TILE_FREE_DATA))) {
-        dtFree(out.data);  // a failed init leaves the data unowned
-        m.freeMesh();
-        throw std::runtime_error("navigation: cannot create the navigation mesh");
-    }
+    m.mesh = out.mesh;
     m.query = dtAllocNavMeshQuery();
     if (!m.query || dtStatusFailed(m.query->init(m.mesh, kQueryNodes))) {
         m.freeMesh();
         throw std::runtime_error("navigation: cannot create the mesh query");
     }
     m.offset = navbuild::meshHeightOffset(settings_);
+    m.cellHeight = settings_.cellHeight;
+    m.heights.reset(in.walkable);
     m.polygons = out.polygons;
-    const dtMeshTile* tile = static_cast<const dtNavMesh*>(m.mesh)->getTile(0);
     for (int i = 0; i < 3; ++i) {
-        m.meshCenter[i] = 0.5f * (tile->header->bmin[i] + tile->header->bmax[i]);
-        m.meshHalf[i] = 0.5f * (tile->header->bmax[i] - tile->header->bmin[i]);
+        m.meshCenter[i] = 0.5f * (out.boundsMin[i] + out.boundsMax[i]);
+        m.meshHalf[i] = 0.5f * (out.boundsMax[i] - out.boundsMin[i]);
     }
     m.recreate(capacity, std::max(1.0f, m.crowdRadius), saved);
 }
 
-bool Navigation::isBuilt() const { return impl_->mesh != nullptr; }
-int Navigation::polygonCount() const { return impl_->polygons; }
-int Navigation::crowdAgentCount() const { return impl_->active; }
-int Navigation::crowdCapacity() const { return static_cast<int>(impl_->slots.size()); }
+bool Navigation::isBuilt() const {
+    return impl_->mesh != nullptr;
+}
+int Navigation::polygonCount() const {
+    return impl_->polygons;
+}
+int Navigation::crowdAgentCount() const {
+    return impl_->active;
+}
+int Navigation::crowdCapacity() const {
+    return static_cast<int>(impl_->slots.size());
+}
 
 bool Navigation::nearestPoint(const Vec3& p, Vec3& out) const {
     dtPolyRef ref = 0;
@@ -388,7 +415,9 @@ float Navigation::pathLength(const Vec3& from, const Vec3& to) const {
     return len;
 }
 
-void Navigation::addAgent(NavAgent& a) { agents_.push_back(&a); }
+void Navigation::addAgent(NavAgent& a) {
+    agents_.push_back(&a);
+}
 
 void Navigation::removeAgent(NavAgent& a) {
     impl_->leave(a);
@@ -425,14 +454,26 @@ void Navigation::update(float dt) {
                 ag->corridor.getPathCount() < kStretchAdvance)
                 m.advanceStretch(*a);
             float maxSpeed = a->paused_ ? 0.0f : a->speed;
+            // Standing agents neither steer round others nor drift apart; overlaps still push them.
+            bool avoid = a->wantsTrip_;
             if (a->wantsTrip_ && a->route_.empty() && ag->targetState == DT_CROWDAGENT_TARGET_VALID) {
                 // Brake so that the agent comes to rest at its stopping distance.
-                const float left = std::max(0.0f, m.remaining(*a) - a->stoppingDistance);
-                maxSpeed = std::min(maxSpeed, std::sqrt(2.0f * std::max(0.0f, a->acceleration) * left) + 0.05f);
+                const float total = m.remaining(*a);
+                const float left = std::max(0.0f, total - a->stoppingDistance);
+                maxSpeed =
+                    std::min(maxSpeed, std::sqrt(2.0f * std::max(0.0f, a->acceleration) * left) + 0.05f);
+                // On the last steps neither the coarse velocity sampling of the avoidance (which cannot
+                // pick such small speeds) nor the separation from agents standing near the goal may park
+                // the agent just short of it.
+                avoid = total > kFinalApproach * std::max(0.01f, a->radius);
             }
-            const dtCrowdAgentParams params = m.paramsFor(*a, maxSpeed);
+            dtCrowdAgentParams params = m.paramsFor(*a, maxSpeed);
+            if (!avoid)
+                params.updateFlags &=
+                    static_cast<unsigned char>(~(DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION));
             m.crowd->updateAgentParameters(a->slot_, &params);
         }
+        m.forgetWalls();
         m.crowd->update(step, nullptr);
 
         for (size_t i = 0; i < m.slots.size(); ++i) {
@@ -537,7 +578,9 @@ bool NavAgent::pathPending() const {
            ag->targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH;
 }
 
-float NavAgent::remainingDistance() const { return nav_ ? nav_->impl_->remaining(*this) : 0.0f; }
+float NavAgent::remainingDistance() const {
+    return nav_ ? nav_->impl_->remaining(*this) : 0.0f;
+}
 
 Vec3 NavAgent::velocity() const {
     const dtCrowdAgent* ag = nav_ ? nav_->impl_->agentOf(*this) : nullptr;

@@ -29,7 +29,7 @@ struct NavSettings {
 // A box that is walkable ground or an obstacle cut out of the walkable area (grown by the agent radius).
 // The box is `size` around `center`, in the object's own space: its position, rotation and scale apply.
 class NavSurface : public Component {
-public:
+  public:
     RESORT_COMPONENT(NavSurface)
     void visitFields(FieldVisitor& v) override;
 
@@ -41,7 +41,7 @@ public:
 };
 
 class Navigation {
-public:
+  public:
     explicit Navigation(Scene& scene);
     Navigation(const Navigation&) = delete;
     Navigation& operator=(const Navigation&) = delete;
@@ -72,7 +72,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     friend class NavAgent;
     void addAgent(NavAgent& a);
     void removeAgent(NavAgent& a);
@@ -88,7 +88,7 @@ private:
 // takes it out of the crowd and drops its trip; enabling puts it back where its object stands, snapped to
 // the mesh. The tunables may change at any time.
 class NavAgent : public Component {
-public:
+  public:
     RESORT_COMPONENT(NavAgent)
     void visitFields(FieldVisitor& v) override;
 
@@ -128,7 +128,7 @@ public:
     void onDestroy() override;
     ~NavAgent() override;
 
-private:
+  private:
     friend class Navigation;
     friend struct Navigation::Impl;
 

@@ -32,7 +32,8 @@ void check(bool ok, const char* step) {
 }
 
 // Six faces of a box as corner indices (corner i has x from bit 0, y from bit 1, z from bit 2).
-constexpr int kFaces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
+constexpr int kFaces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1},
+                              {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
 
 // Appends the box's twelve triangles wound outwards, whatever mirroring its transform has.
 void addBoxTriangles(const Box& b, std::vector<float>& verts, std::vector<int>& tris) {
@@ -68,7 +69,8 @@ float cross2(const Vec2& o, const Vec2& a, const Vec2& b) {
 std::vector<Vec2> footprint(const Box& b) {
     std::vector<Vec2> p;
     for (const Vec3& c : b) p.emplace_back(c.x, c.z);
-    std::sort(p.begin(), p.end(), [](const Vec2& a, const Vec2& c) { return a.x < c.x || (a.x == c.x && a.y < c.y); });
+    std::sort(p.begin(), p.end(),
+              [](const Vec2& a, const Vec2& c) { return a.x < c.x || (a.x == c.x && a.y < c.y); });
     std::vector<Vec2> hull(2 * p.size());
     size_t k = 0;
     for (size_t i = 0; i < p.size(); ++i) {
@@ -94,86 +96,156 @@ Box boxCorners(const Mat4& world, const Vec3& center, const Vec3& size) {
     return b;
 }
 
-float meshHeightOffset(const NavSettings& s) { return 0.5f * s.cellHeight; }
+void GroundHeights::reset(const std::vector<Box>& walkable) {
+    tops_.clear();
+    grid_.clear();
+    for (const Box& b : walkable) {
+        // The face whose outward normal points most upwards is the one characters stand on.
+        Vec3 mid(0.0f);
+        for (const Vec3& c : b) mid += c * 0.125f;
+        Top best{};
+        float bestUp = 0.0f;
+        for (const auto& f : kFaces) {
+            Vec3 n = glm::cross(b[f[1]] - b[f[0]], b[f[2]] - b[f[0]]);
+            const float len = glm::length(n);
+            if (len < 1e-9f) continue;
+            n /= len;
+            const Vec3 faceMid = (b[f[0]] + b[f[1]] + b[f[2]] + b[f[3]]) * 0.25f;
+            if (glm::dot(n, faceMid - mid) < 0.0f) n = -n;
+            if (n.y > bestUp) {
+                bestUp = n.y;
+                best.quad = {b[f[0]], b[f[1]], b[f[2]], b[f[3]]};
+                best.normal = n;
+            }
+        }
+        if (bestUp < 0.1f) continue;
+        best.lo = best.hi = Vec2(best.quad[0].x, best.quad[0].z);
+        for (const Vec3& c : best.quad) {
+            best.lo = glm::min(best.lo, Vec2(c.x, c.z));
+            best.hi = glm::max(best.hi, Vec2(c.x, c.z));
+        }
+        const int index = static_cast<int>(tops_.size());
+        tops_.push_back(best);
+        const int x0 = static_cast<int>(std::floor(best.lo.x / kCell));
+        const int x1 = static_cast<int>(std::floor(best.hi.x / kCell));
+        const int z0 = static_cast<int>(std::floor(best.lo.y / kCell));
+        const int z1 = static_cast<int>(std::floor(best.hi.y / kCell));
+        for (int cx = x0; cx <= x1; ++cx)
+            for (int cz = z0; cz <= z1; ++cz) grid_[key(cx, cz)].push_back(index);
+    }
+}
 
-Output build(const Input& in, const NavSettings& s) {
-    if (in.walkable.empty()) return {};
-    if (!(s.cellSize > 0.0f) || !(s.cellHeight > 0.0f) || !(s.agentHeight > 0.0f) || s.agentRadius < 0.0f)
-        throw std::runtime_error("navigation settings: cell sizes and agent height must be positive");
+float GroundHeights::refine(float x, float y, float z, float tolerance) const {
+    const auto it =
+        grid_.find(key(static_cast<int>(std::floor(x / kCell)), static_cast<int>(std::floor(z / kCell))));
+    if (it == grid_.end()) return y;
+    float best = y;
+    float bestGap = tolerance;
+    const Vec2 p(x, z);
+    for (const int i : it->second) {
+        const Top& t = tops_[static_cast<size_t>(i)];
+        if (p.x < t.lo.x || p.x > t.hi.x || p.y < t.lo.y || p.y > t.hi.y) continue;
+        // Inside the convex quad: the same side of every edge.
+        int sign = 0;
+        bool inside = true;
+        for (int e = 0; e < 4 && inside; ++e) {
+            const Vec2 a(t.quad[e].x, t.quad[e].z);
+            const Vec2 b(t.quad[(e + 1) % 4].x, t.quad[(e + 1) % 4].z);
+            const float c = cross2(a, b, p);
+            const int sc = c > 1e-6f ? 1 : (c < -1e-6f ? -1 : 0);
+            if (sc != 0) {
+                if (sign != 0 && sc != sign) inside = false;
+                sign = sc;
+            }
+        }
+        if (!inside) continue;
+        const Vec3& o = t.quad[0];
+        const float h = o.y - (t.normal.x * (x - o.x) + t.normal.z * (z - o.z)) / t.normal.y;
+        if (std::abs(h - y) <= bestGap) {
+            bestGap = std::abs(h - y);
+            best = h;
+        }
+    }
+    return best;
+}
 
-    std::vector<float> verts;
-    std::vector<int> tris;
-    for (const Box& b : in.walkable) addBoxTriangles(b, verts, tris);
-    const int nv = static_cast<int>(verts.size() / 3);
-    const int nt = static_cast<int>(tris.size() / 3);
+float meshHeightOffset(const NavSettings& s) {
+    return 0.5f * s.cellHeight;
+}
 
+namespace {
+
+struct Grid {
     float bmin[3];
     float bmax[3];
-    rcCalcBounds(verts.data(), nv, bmin, bmax);
-    // Ground on a multiple of the cell height sits mid-voxel, so rounding never flips its voxel.
-    const float cs = s.cellSize;
-    const float ch = s.cellHeight;
-    bmin[1] = (std::floor(bmin[1] / ch) - 1.5f) * ch;
-    bmax[1] += s.agentHeight + ch;
-    // A margin of two cells keeps the outer rim's voxels inside the grid.
-    bmin[0] -= 2 * cs;
-    bmin[2] -= 2 * cs;
-    bmax[0] += 2 * cs;
-    bmax[2] += 2 * cs;
+    float cs, ch;
+    int tileCells;
+    int border;
+    int walkableHeight, walkableClimb, walkableRadius;
+    int maxEdgeLen;
+};
 
-    const int walkableHeight = static_cast<int>(std::ceil(s.agentHeight / ch));
-    const int walkableClimb = static_cast<int>(std::floor(s.maxClimb / ch));
-    const int walkableRadius = static_cast<int>(std::ceil(s.agentRadius / cs));
-    const float maxEdgeLen = 12.0f;
-    int w = 0;
-    int h = 0;
-    rcCalcGridSize(bmin, bmax, cs, &w, &h);
-    if (w > 0xffff - 2 || h > 0xffff - 2) throw std::runtime_error("navigation area too large for its cell size");
+// One tile's polygons as Detour data, or null when the tile has none.
+unsigned char* buildTile(rcContext& ctx, const Grid& g, const NavSettings& s, const std::vector<float>& verts,
+                         const std::vector<int>& tris, const std::vector<unsigned char>& areas,
+                         const Input& in, int tx, int tz, int& dataSize, int& polygons) {
+    const float tileSize = static_cast<float>(g.tileCells) * g.cs;
+    const float pad = static_cast<float>(g.border) * g.cs;
+    float bmin[3] = {g.bmin[0] + tx * tileSize - pad, g.bmin[1], g.bmin[2] + tz * tileSize - pad};
+    float bmax[3] = {g.bmin[0] + (tx + 1) * tileSize + pad, g.bmax[1], g.bmin[2] + (tz + 1) * tileSize + pad};
+    const int size = g.tileCells + 2 * g.border;
 
-    rcContext ctx(false);
     RcPtr<rcHeightfield> solid(rcAllocHeightfield());
-    check(solid && rcCreateHeightfield(&ctx, *solid, w, h, bmin, bmax, cs, ch), "heightfield");
-    std::vector<unsigned char> areas(static_cast<size_t>(nt), 0);
-    rcMarkWalkableTriangles(&ctx, s.maxSlopeDegrees, verts.data(), nv, tris.data(), nt, areas.data());
-    check(rcRasterizeTriangles(&ctx, verts.data(), nv, tris.data(), areas.data(), nt, *solid, walkableClimb),
-          "rasterize");
-    rcFilterLowHangingWalkableObstacles(&ctx, walkableClimb, *solid);
-    rcFilterLedgeSpans(&ctx, walkableHeight, walkableClimb, *solid);
-    rcFilterWalkableLowHeightSpans(&ctx, walkableHeight, *solid);
+    check(solid && rcCreateHeightfield(&ctx, *solid, size, size, bmin, bmax, g.cs, g.ch), "heightfield");
+    const int nv = static_cast<int>(verts.size() / 3);
+    const int nt = static_cast<int>(tris.size() / 3);
+    check(
+        rcRasterizeTriangles(&ctx, verts.data(), nv, tris.data(), areas.data(), nt, *solid, g.walkableClimb),
+        "rasterize");
+    rcFilterLowHangingWalkableObstacles(&ctx, g.walkableClimb, *solid);
+    rcFilterLedgeSpans(&ctx, g.walkableHeight, g.walkableClimb, *solid);
+    rcFilterWalkableLowHeightSpans(&ctx, g.walkableHeight, *solid);
 
     RcPtr<rcCompactHeightfield> chf(rcAllocCompactHeightfield());
-    check(chf && rcBuildCompactHeightfield(&ctx, walkableHeight, walkableClimb, *solid, *chf), "compact heightfield");
+    check(chf && rcBuildCompactHeightfield(&ctx, g.walkableHeight, g.walkableClimb, *solid, *chf),
+          "compact heightfield");
     solid.reset();
+    if (chf->spanCount == 0) return nullptr;
 
     // Obstacles are cut before erosion so that erosion keeps agents a radius away from them as well.
     for (const Box& b : in.obstacles) {
+        float ymin = b[0].y;
+        float ymax = b[0].y;
+        float xmin = b[0].x, xmax = b[0].x, zmin = b[0].z, zmax = b[0].z;
+        for (const Vec3& c : b) {
+            ymin = std::min(ymin, c.y);
+            ymax = std::max(ymax, c.y);
+            xmin = std::min(xmin, c.x);
+            xmax = std::max(xmax, c.x);
+            zmin = std::min(zmin, c.z);
+            zmax = std::max(zmax, c.z);
+        }
+        if (xmax < bmin[0] || xmin > bmax[0] || zmax < bmin[2] || zmin > bmax[2]) continue;
         const std::vector<Vec2> hull = footprint(b);
         if (hull.size() < 3) continue;
         std::vector<float> poly;
         for (const Vec2& p : hull) poly.insert(poly.end(), {p.x, 0.0f, p.y});
-        float ymin = b[0].y;
-        float ymax = b[0].y;
-        for (const Vec3& c : b) {
-            ymin = std::min(ymin, c.y);
-            ymax = std::max(ymax, c.y);
-        }
         // Anything hanging lower than a character's head blocks the ground under it.
         rcMarkConvexPolyArea(&ctx, poly.data(), static_cast<int>(hull.size()), ymin - s.agentHeight, ymax,
                              RC_NULL_AREA, *chf);
     }
-    check(rcErodeWalkableArea(&ctx, walkableRadius, *chf), "erode");
+    check(rcErodeWalkableArea(&ctx, g.walkableRadius, *chf), "erode");
     check(rcBuildDistanceField(&ctx, *chf), "distance field");
-    check(rcBuildRegions(&ctx, *chf, 0, 8 * 8, 20 * 20), "regions");
+    check(rcBuildRegions(&ctx, *chf, g.border, 8 * 8, 20 * 20), "regions");
 
     RcPtr<rcContourSet> cset(rcAllocContourSet());
-    check(cset && rcBuildContours(&ctx, *chf, 1.3f, static_cast<int>(maxEdgeLen / cs), *cset), "contours");
-    if (cset->nconts == 0) return {};
+    check(cset && rcBuildContours(&ctx, *chf, 1.3f, g.maxEdgeLen, *cset), "contours");
+    if (cset->nconts == 0) return nullptr;
     RcPtr<rcPolyMesh> pmesh(rcAllocPolyMesh());
     check(pmesh && rcBuildPolyMesh(&ctx, *cset, DT_VERTS_PER_POLYGON, *pmesh), "polygon mesh");
-    if (pmesh->npolys == 0) return {};
+    if (pmesh->npolys == 0) return nullptr;
     RcPtr<rcPolyMeshDetail> dmesh(rcAllocPolyMeshDetail());
-    check(dmesh && rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cs * 6.0f, ch * 1.0f, *dmesh), "detail mesh");
-    if (pmesh->nverts >= 0xffff) throw std::runtime_error("navigation mesh has too many vertices");
+    check(dmesh && rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, g.cs * 6.0f, g.ch, *dmesh), "detail mesh");
 
     for (int i = 0; i < pmesh->npolys; ++i)
         if (pmesh->areas[i] == RC_WALKABLE_AREA) pmesh->flags[i] = kWalkFlag;
@@ -194,15 +266,100 @@ Output build(const Input& in, const NavSettings& s) {
     p.walkableHeight = s.agentHeight;
     p.walkableRadius = s.agentRadius;
     p.walkableClimb = s.maxClimb;
+    p.tileX = tx;
+    p.tileY = tz;
+    p.tileLayer = 0;
     rcVcopy(p.bmin, pmesh->bmin);
     rcVcopy(p.bmax, pmesh->bmax);
-    p.cs = cs;
-    p.ch = ch;
+    p.cs = g.cs;
+    p.ch = g.ch;
     p.buildBvTree = true;
 
+    unsigned char* data = nullptr;
+    check(dtCreateNavMeshData(&p, &data, &dataSize), "tile data");
+    polygons = pmesh->npolys;
+    return data;
+}
+
+}  // namespace
+
+Output build(const Input& in, const NavSettings& s) {
+    if (in.walkable.empty()) return {};
+    if (!(s.cellSize > 0.0f) || !(s.cellHeight > 0.0f) || !(s.agentHeight > 0.0f) || !(s.agentRadius >= 0.0f))
+        throw std::runtime_error("navigation settings: cell sizes and agent height must be positive");
+
+    std::vector<float> verts;
+    std::vector<int> tris;
+    for (const Box& b : in.walkable) addBoxTriangles(b, verts, tris);
+    const int nv = static_cast<int>(verts.size() / 3);
+    const int nt = static_cast<int>(tris.size() / 3);
+    std::vector<unsigned char> areas(static_cast<size_t>(nt), 0);
+    {
+        rcContext ctx(false);
+        rcMarkWalkableTriangles(&ctx, s.maxSlopeDegrees, verts.data(), nv, tris.data(), nt, areas.data());
+    }
+
+    Grid g{};
+    g.cs = s.cellSize;
+    g.ch = s.cellHeight;
+    rcCalcBounds(verts.data(), nv, g.bmin, g.bmax);
+    // Ground on a multiple of the cell height sits mid-voxel, so rounding never flips its voxel.
+    g.bmin[1] = (std::floor(g.bmin[1] / g.ch) - 1.5f) * g.ch;
+    g.bmax[1] += s.agentHeight + g.ch;
+    g.walkableHeight = static_cast<int>(std::ceil(s.agentHeight / g.ch));
+    g.walkableClimb = static_cast<int>(std::floor(s.maxClimb / g.ch));
+    g.walkableRadius = static_cast<int>(std::ceil(s.agentRadius / g.cs));
+    g.border = g.walkableRadius + 3;
+    g.tileCells = 64;
+    g.maxEdgeLen = static_cast<int>(12.0f / g.cs);
+    int gw = 0;
+    int gh = 0;
+    rcCalcGridSize(g.bmin, g.bmax, g.cs, &gw, &gh);
+    const int tw = (gw + g.tileCells - 1) / g.tileCells;
+    const int th = (gh + g.tileCells - 1) / g.tileCells;
+
+    // Polygon references are 32 bits: tile bits + polygon bits + at least 10 salt bits.
+    int tileBits = 0;
+    while ((1 << tileBits) < tw * th) ++tileBits;
+    if (tileBits > 14) throw std::runtime_error("navigation area too large for its cell size");
+    const int polyBits = 22 - tileBits;
+
+    dtNavMeshParams params{};
+    rcVcopy(params.orig, g.bmin);
+    params.tileWidth = static_cast<float>(g.tileCells) * g.cs;
+    params.tileHeight = static_cast<float>(g.tileCells) * g.cs;
+    params.maxTiles = 1 << tileBits;
+    params.maxPolys = 1 << polyBits;
+    struct MeshDeleter {
+        void operator()(dtNavMesh* m) const { dtFreeNavMesh(m); }
+    };
+    std::unique_ptr<dtNavMesh, MeshDeleter> mesh(dtAllocNavMesh());
+    check(mesh && dtStatusSucceed(mesh->init(&params)), "mesh");
+
     Output out;
-    check(dtCreateNavMeshData(&p, &out.data, &out.size), "mesh data");
-    out.polygons = pmesh->npolys;
+    rcContext ctx(false);
+    for (int tz = 0; tz < th; ++tz) {
+        for (int tx = 0; tx < tw; ++tx) {
+            int size = 0;
+            int polys = 0;
+            unsigned char* data = buildTile(ctx, g, s, verts, tris, areas, in, tx, tz, size, polys);
+            if (!data) continue;
+            if (polys >= params.maxPolys) {
+                dtFree(data);
+                throw std::runtime_error("navigation mesh: too many polygons in one tile");
+            }
+            if (dtStatusFailed(mesh->addTile(data, size, DT_TILE_FREE_DATA, 0, nullptr))) {
+                dtFree(data);
+                throw std::runtime_error("navigation mesh: cannot add a tile");
+            }
+            out.polygons += polys;
+            ++out.tiles;
+        }
+    }
+    if (out.tiles == 0) return {};
+    out.boundsMin = Vec3(g.bmin[0], g.bmin[1], g.bmin[2]);
+    out.boundsMax = Vec3(g.bmax[0], g.bmax[1], g.bmax[2]);
+    out.mesh = mesh.release();
     return out;
 }
 

@@ -54,7 +54,9 @@ struct NavWorld {
     }
 };
 
-float flatDistance(Vec3 a, Vec3 b) { return glm::length(Vec2(a.x - b.x, a.z - b.z)); }
+float flatDistance(Vec3 a, Vec3 b) {
+    return glm::length(Vec2(a.x - b.x, a.z - b.z));
+}
 
 }  // namespace
 
@@ -63,43 +65,376 @@ TEST(Navigation, ComponentsAreRegistered) {
     EXPECT_NE(findComponentType("NavAgent"), nullptr);
 }
 
+// The obstacle blocks the straight line; the agent walks around it, never inside its box grown by the
+// agent's clearance, and stops at its stopping distance. Rotated and scaled boxes cut their true shape.
 TEST(Navigation, AgentReachesDestinationAroundObstacle) {
+    struct Case {
+        float yaw;
+        Vec3 parentScale;
+        float stoppingDistance;
+    };
+    for (const Case& c :
+         {Case{0, Vec3(1), 0.0f}, Case{45, Vec3(1), 0.5f}, Case{90, Vec3(2, 1, 0.5f), 1.0f}}) {
+        NavWorld w;
+        w.ground(40, 40);
+        GameObject& parent = w.s.createObject("Parent");
+        parent.transform().setLocalScale(c.parentScale);
+        GameObject& o = w.obstacle(Vec3(0, 1, 0), Vec3(10, 2, 2), c.yaw);
+        o.transform().setParent(&parent.transform(), false);
+        w.s.navigation().build();
+        ASSERT_TRUE(w.s.navigation().isBuilt());
+
+        NavAgent& a = w.agent(Vec3(0, 0, -12));
+        a.stoppingDistance = c.stoppingDistance;
+        ASSERT_TRUE(a.setDestination(Vec3(0, 0, 12)));
+        bool crossed = false;
+        for (int i = 0; i < 60 * 30 && !a.hasArrived(); ++i) {
+            w.engine.frame(kDt);
+            // In the obstacle's own space its box is 10 × 2; the mesh keeps the agent 0.4 m from it.
+            const Vec3 local = o.transform().inverseTransformPoint(a.transform().position());
+            if (std::abs(local.x) < 5.0f && std::abs(local.z) < 1.0f) crossed = true;
+        }
+        ASSERT_TRUE(a.hasArrived()) << "yaw " << c.yaw;
+        EXPECT_FALSE(crossed) << "yaw " << c.yaw;
+        w.run(1.0f);  // comes to rest
+        const Vec3 p = a.transform().position();
+        EXPECT_LE(flatDistance(p, Vec3(0, 0, 12)), c.stoppingDistance + 0.1f) << "yaw " << c.yaw;
+        EXPECT_GE(flatDistance(p, Vec3(0, 0, 12)), c.stoppingDistance - 0.1f) << "yaw " << c.yaw;
+        EXPECT_NEAR(p.y, 0.0f, 0.01f);
+        EXPECT_FALSE(a.hasPath());
+        EXPECT_EQ(a.remainingDistance(), 0.0f);
+    }
+}
+
+TEST(Navigation, PathGoesAroundObstacle) {
     NavWorld w;
     w.ground(40, 40);
     w.obstacle(Vec3(0, 1, 0), Vec3(10, 2, 2));
     w.s.navigation().build();
-    ASSERT_TRUE(w.s.navigation().isBuilt());
-
-    NavAgent& a = w.agent(Vec3(0, 0, -10));
-    a.stoppingDistance = 0.5f;
-    w.engine.frame(kDt);
-    ASSERT_TRUE(a.setDestination(Vec3(0, 0, 10)));
-    bool crossed = false;
-    for (int i = 0; i < 60 * 30 && !a.hasArrived(); ++i) {
-        w.engine.frame(kDt);
-        const Vec3 p = a.transform().position();
-        if (std::abs(p.x) < 5.0f && std::abs(p.z) < 1.0f) crossed = true;
-    }
-    ASSERT_TRUE(a.hasArrived());
-    EXPECT_FALSE(crossed);
-    w.run(1.0f);  // comes to rest
-    const Vec3 p = a.transform().position();
-    EXPECT_LE(flatDistance(p, Vec3(0, 0, 10)), 0.5f + 0.1f);
-    EXPECT_NEAR(p.y, 0.0f, 0.02f);
-    EXPECT_GT(w.s.navigation().pathLength(Vec3(0, 0, -10), Vec3(0, 0, 10)), 20.0f + 2.0f);
+    const float around = w.s.navigation().pathLength(Vec3(0, 0, -10), Vec3(0, 0, 10));
+    EXPECT_GT(around, 20.5f);
+    EXPECT_LT(around, 2 * std::hypot(5.4f, 10.0f) + 0.5f);
+    EXPECT_NEAR(w.s.navigation().pathLength(Vec3(-15, 0, -10), Vec3(-15, 0, 10)), 20.0f, 0.05f);
 }
 
 TEST(Navigation, StandsOnTheGroundAtItsHeight) {
-    for (float groundY : {0.0f, 1.0f, 0.3f}) {
+    for (float groundY : {0.0f, 1.0f, 0.3f, -0.77f}) {
         NavWorld w;
         w.ground(20, 20, groundY);
         w.s.navigation().build();
         NavAgent& a = w.agent(Vec3(0, groundY + 3.0f, 0));
         ASSERT_TRUE(a.setDestination(Vec3(5, 0, 5)));
         w.run(0.2f);
-        EXPECT_NEAR(a.transform().position().y, groundY, 0.11f) << "ground " << groundY;
+        EXPECT_NEAR(a.transform().position().y, groundY, 0.01f) << "ground " << groundY;
         Vec3 p;
         ASSERT_TRUE(w.s.navigation().nearestPoint(Vec3(2, groundY + 1, 2), p));
-        EXPECT_NEAR(p.y, groundY, 0.11f);
+        EXPECT_NEAR(p.y, groundY, 0.01f);
     }
+}
+
+// Disabling takes the agent out of the crowd at once; enabling puts it back where its object now stands.
+TEST(Navigation, DisabledAgentStandsStillAndResumesWhenEnabled) {
+    NavWorld w;
+    w.ground(40, 40);
+    w.s.navigation().build();
+    NavAgent& a = w.agent(Vec3(-10, 0, 0));
+    ASSERT_TRUE(a.setDestination(Vec3(10, 0, 0)));
+    w.run(1.0f);
+    ASSERT_GT(a.transform().position().x, -9.0f);
+    EXPECT_EQ(w.s.navigation().crowdAgentCount(), 1);
+
+    a.setEnabled(false);
+    EXPECT_EQ(w.s.navigation().crowdAgentCount(), 0);
+    const Vec3 still = a.transform().position();
+    w.run(1.0f);
+    EXPECT_EQ(a.transform().position(), still);
+    EXPECT_EQ(a.velocity(), Vec3(0.0f));
+
+    // Moved by others while disabled (a tween, a slide), then enabled again: it starts from there.
+    a.transform().setPosition(Vec3(0, 0.7f, 5));
+    a.setEnabled(true);
+    ASSERT_TRUE(a.setDestination(Vec3(10, 0, 0)));
+    w.engine.frame(kDt);
+    EXPECT_LT(flatDistance(a.transform().position(), Vec3(0, 0, 5)), 0.1f);
+    EXPECT_NEAR(a.transform().position().y, 0.0f, 0.01f);
+    ASSERT_TRUE(w.runUntilArrived(a, 10));
+    EXPECT_LT(flatDistance(a.transform().position(), Vec3(10, 0, 0)), 0.1f);
+
+    // Deactivating the object counts as disabling; destroying it leaves the crowd for good.
+    ASSERT_TRUE(a.setDestination(Vec3(-10, 0, 0)));
+    w.run(0.5f);
+    a.gameObject().setActive(false);
+    EXPECT_EQ(w.s.navigation().crowdAgentCount(), 0);
+    EXPECT_FALSE(a.hasPath());
+    a.gameObject().setActive(true);
+    w.engine.frame(kDt);
+    EXPECT_EQ(w.s.navigation().crowdAgentCount(), 1);
+    w.s.destroy(a.gameObject());
+    EXPECT_EQ(w.s.navigation().crowdAgentCount(), 0);
+    w.run(0.5f);
+}
+
+// On a straight open line, after accelerating, the agent covers `speed` metres a second; a new speed
+// set during the walk applies at once.
+TEST(Navigation, WalksAtItsSpeed) {
+    for (float speed : {1.5f, 3.5f, 6.0f}) {
+        NavWorld w;
+        w.ground(10, 120);
+        w.s.navigation().build();
+        NavAgent& a = w.agent(Vec3(0, 0, -55));
+        a.speed = speed;
+        ASSERT_TRUE(a.setDestination(Vec3(0, 0, 55)));
+        w.run(1.5f);
+        float z0 = a.transform().position().z;
+        w.run(2.0f);
+        EXPECT_NEAR((a.transform().position().z - z0) / 2.0f, speed, 0.03f * speed) << "speed " << speed;
+        EXPECT_NEAR(glm::length(a.velocity()), speed, 0.03f * speed);
+
+        a.speed = speed * 0.5f;
+        w.run(1.0f);
+        z0 = a.transform().position().z;
+        w.run(1.0f);
+        EXPECT_NEAR(a.transform().position().z - z0, speed * 0.5f, 0.03f * speed) << "halved " << speed;
+    }
+}
+
+TEST(Navigation, HeadingFollowsMotionOnly) {
+    NavWorld w;
+    w.ground(40, 40);
+    w.s.navigation().build();
+    NavAgent& a = w.agent(Vec3(-10, 0, 0));
+    a.angularSpeed = 0.0f;
+    ASSERT_TRUE(a.setDestination(Vec3(10, 0, 0)));
+    w.run(1.0f);
+    const Vec3 f = a.transform().forward();
+    EXPECT_NEAR(f.x, 1.0f, 1e-3f);
+    EXPECT_NEAR(f.y, 0.0f, 1e-3f);
+
+    // Turning at a limited rate: half a turn at 180°/s takes about a second.
+    a.angularSpeed = 180.0f;
+    ASSERT_TRUE(a.setDestination(Vec3(-10, 0, 0)));
+    w.run(0.25f);
+    EXPECT_GT(a.transform().forward().x, 0.3f);
+    w.run(1.25f);
+    EXPECT_LT(a.transform().forward().x, -0.99f);
+
+    // Standing still, the heading others give it stays.
+    ASSERT_TRUE(w.runUntilArrived(a, 10));
+    w.run(0.5f);
+    a.transform().setEulerAngles(Vec3(0, 30, 0));
+    w.run(1.0f);
+    EXPECT_NEAR(a.transform().eulerAngles().y, 30.0f, 0.01f);
+}
+
+namespace {
+// Adds one walking agent per frame from its update, as a spawner does during play.
+class Spawner : public Behaviour {
+  public:
+    int left = 0;
+    std::vector<NavAgent*> made;
+    void update() override {
+        if (left <= 0) return;
+        const int i = static_cast<int>(made.size());
+        GameObject& g = scene().createObject("Customer" + std::to_string(i));
+        g.transform().setPosition(Vec3(0, 0, -22 - i / 5));
+        NavAgent& a = g.addComponent<NavAgent>();
+        a.radius = 0.3f;
+        a.setDestination(
+            Vec3(-18 + 2.0f * static_cast<float>(i % 19), 0, 4 + 2.0f * static_cast<float>(i / 19)));
+        made.push_back(&a);
+        --left;
+    }
+};
+}  // namespace
+
+// Agents created during play join the crowd, which grows past its first capacity without losing anyone.
+TEST(Navigation, AgentsAddedDuringPlayAllArrive) {
+    NavWorld w;
+    w.ground(40, 70, 0.0f, Vec3(0, 0, -10));
+    w.s.navigation().build();
+    Spawner& spawner = w.s.createObject("Spawner").addComponent<Spawner>();
+    spawner.left = 100;
+    const int first = w.s.navigation().crowdCapacity();
+    w.run(40.0f);
+    ASSERT_EQ(spawner.made.size(), 100u);
+    EXPECT_EQ(w.s.navigation().crowdAgentCount(), 100);
+    EXPECT_GE(w.s.navigation().crowdCapacity(), 100);
+    EXPECT_GT(w.s.navigation().crowdCapacity(), first);
+    int arrived = 0;
+    for (NavAgent* a : spawner.made)
+        if (a->hasArrived() && flatDistance(a->transform().position(), a->destination()) < 0.3f) ++arrived;
+    EXPECT_EQ(arrived, 100);
+}
+
+// A rebuild (here with a new obstacle on the way) keeps every agent where it was and on its trip.
+TEST(Navigation, RebuildKeepsAgentsAndTrips) {
+    NavWorld w;
+    w.ground(40, 40);
+    w.s.navigation().build();
+    NavAgent& a = w.agent(Vec3(0, 0, -12));
+    NavAgent& idle = w.agent(Vec3(8, 0, 8));
+    ASSERT_TRUE(a.setDestination(Vec3(0, 0, 12)));
+    w.run(1.0f);
+    const Vec3 before = a.transform().position();
+    GameObject& wall = w.obstacle(Vec3(0, 1, 0), Vec3(16, 2, 2));
+    w.s.navigation().build();
+    EXPECT_EQ(w.s.navigation().crowdAgentCount(), 2);
+    EXPECT_LT(glm::length(a.transform().position() - before), 0.05f);
+    bool crossed = false;
+    for (int i = 0; i < 60 * 30 && !a.hasArrived(); ++i) {
+        w.engine.frame(kDt);
+        const Vec3 p = a.transform().position();
+        if (std::abs(p.x) < 8.0f && std::abs(p.z) < 1.0f) crossed = true;
+    }
+    EXPECT_TRUE(a.hasArrived());
+    EXPECT_FALSE(crossed);
+    EXPECT_LT(flatDistance(idle.transform().position(), Vec3(8, 0, 8)), 0.05f);
+
+    // Removing the wall and rebuilding opens the straight line again.
+    w.s.destroy(wall);
+    w.s.navigation().build();
+    EXPECT_NEAR(w.s.navigation().pathLength(Vec3(0, 0, -12), Vec3(0, 0, 12)), 24.0f, 0.05f);
+}
+
+// Trips longer than the crowd plans ahead are fed to it in stretches and still end at the destination.
+TEST(Navigation, LongTripThroughManyPolygons) {
+    NavWorld w;
+    w.ground(16, 460, 0.0f, Vec3(0, 0, -210));
+    // A forest of pillars breaks the area into many small polygons.
+    for (int row = 0; row < 170; ++row)
+        for (int col = 0; col < 5; ++col)
+            w.obstacle(Vec3(-6.0f + 3.0f * col + (row % 2 ? 1.5f : 0.0f), 1, -10.0f - 2.5f * row),
+                       Vec3(1, 2, 1));
+    w.s.navigation().build();
+    ASSERT_GT(w.s.navigation().polygonCount(), 1000);
+    NavAgent& a = w.agent(Vec3(0, 0, 15));
+    a.speed = 8.0f;
+    a.acceleration = 20.0f;
+    ASSERT_TRUE(a.setDestination(Vec3(0, 0, -430)));
+    EXPECT_GT(a.remainingDistance(), 435.0f);
+    ASSERT_TRUE(w.runUntilArrived(a, 120));
+    EXPECT_LT(flatDistance(a.transform().position(), a.destination()), 0.1f);
+    EXPECT_LT(flatDistance(a.destination(), Vec3(0, 0, -430)), 1.5f);
+}
+
+// A destination off the mesh snaps to the nearest mesh point; one far from any fails and changes nothing.
+TEST(Navigation, DestinationsSnapToTheMesh) {
+    NavWorld w;
+    w.ground(20, 20);
+    NavAgent& early = w.agent(Vec3(0, 0, 0));
+    EXPECT_FALSE(early.setDestination(Vec3(1, 0, 1)));  // no mesh yet
+    w.s.navigation().build();
+    NavAgent& a = w.agent(Vec3(0, 0, 0));
+    ASSERT_TRUE(a.setDestination(Vec3(15, 0, 0)));
+    EXPECT_NEAR(a.destination().x, 10.0f - 0.4f, 0.25f);
+    EXPECT_TRUE(a.pathPending());
+    EXPECT_FALSE(a.setDestination(Vec3(500, 0, 0)));
+    EXPECT_NEAR(a.destination().x, 10.0f - 0.4f, 0.25f);
+    ASSERT_TRUE(w.runUntilArrived(a, 10));
+
+    Vec3 p;
+    EXPECT_FALSE(w.s.navigation().samplePosition(Vec3(15, 0, 0), 2.0f, p));
+    EXPECT_TRUE(w.s.navigation().samplePosition(Vec3(15, 0, 0), 6.0f, p));
+    EXPECT_FALSE(w.s.navigation().nearestPoint(Vec3(0, 0, 300), p));
+    EXPECT_LT(w.s.navigation().pathLength(Vec3(0, 0, 0), Vec3(0, 0, 300)), 0.0f);
+}
+
+// An agent whose object stands far from the mesh (a spawn spot beyond its end) is put on the mesh.
+TEST(Navigation, AgentFarFromTheMeshJoinsAtItsNearestPoint) {
+    NavWorld w;
+    w.ground(20, 20);
+    w.s.navigation().build();
+    NavAgent& a = w.agent(Vec3(0, 0, -80));
+    w.engine.frame(kDt);
+    EXPECT_TRUE(a.isOnNavMesh());
+    EXPECT_NEAR(a.transform().position().z, -10.0f + 0.4f, 0.25f);
+}
+
+TEST(Navigation, WarpAndOutsideMovesRelocateTheAgent) {
+    NavWorld w;
+    w.ground(40, 40);
+    w.s.navigation().build();
+    NavAgent& a = w.agent(Vec3(-10, 0, 0));
+    ASSERT_TRUE(a.setDestination(Vec3(10, 0, 0)));
+    w.run(0.5f);
+    ASSERT_TRUE(a.warp(Vec3(0, 0, 10)));
+    EXPECT_EQ(a.transform().position(), Vec3(0, 0, 10));
+    EXPECT_TRUE(a.pathPending() || a.hasPath());  // the trip goes on from there
+    w.run(0.5f);
+    EXPECT_LT(a.transform().position().z, 9.9f);
+
+    // A teleport by other code while enabled is followed too.
+    a.transform().setPosition(Vec3(5, 0, -15));
+    w.engine.frame(kDt);
+    EXPECT_LT(flatDistance(a.transform().position(), Vec3(5, 0, -15)), 0.2f);
+    ASSERT_TRUE(w.runUntilArrived(a, 15));
+    EXPECT_LT(flatDistance(a.transform().position(), Vec3(10, 0, 0)), 0.1f);
+}
+
+TEST(Navigation, StopAndPause) {
+    NavWorld w;
+    w.ground(40, 40);
+    w.s.navigation().build();
+    NavAgent& a = w.agent(Vec3(-10, 0, 0));
+    ASSERT_TRUE(a.setDestination(Vec3(10, 0, 0)));
+    w.run(1.0f);
+    a.setStopped(true);
+    w.run(1.0f);  // brakes
+    Vec3 p = a.transform().position();
+    w.run(1.0f);
+    EXPECT_LT(glm::length(a.transform().position() - p), 0.01f);
+    EXPECT_TRUE(a.isStopped());
+    EXPECT_TRUE(a.hasPath());
+    a.setStopped(false);
+    w.run(1.0f);
+    EXPECT_GT(a.transform().position().x, p.x + 1.0f);
+
+    a.stop();
+    EXPECT_FALSE(a.hasPath());
+    EXPECT_FALSE(a.hasArrived());
+    w.run(1.0f);
+    p = a.transform().position();
+    w.run(1.0f);
+    EXPECT_LT(glm::length(a.transform().position() - p), 0.01f);
+}
+
+// Same inputs, same walk: nothing depends on the wall clock or on addresses.
+TEST(Navigation, Deterministic) {
+    auto walk = [] {
+        NavWorld w;
+        w.ground(40, 40);
+        w.obstacle(Vec3(0, 1, 0), Vec3(6, 2, 6));
+        w.s.navigation().build();
+        std::vector<NavAgent*> agents;
+        for (int i = 0; i < 12; ++i) {
+            const float x = -15.0f + 2.5f * static_cast<float>(i);
+            agents.push_back(&w.agent(Vec3(x, 0, -12)));
+            agents.back()->setDestination(Vec3(-x, 0, 12));
+        }
+        w.run(6.0f);
+        std::vector<Vec3> out;
+        for (NavAgent* a : agents) out.push_back(a->transform().position());
+        return out;
+    };
+    EXPECT_EQ(walk(), walk());
+}
+
+TEST(Navigation, BuildRefusesUnknownKindAndNeedsWalkableGround) {
+    NavWorld w;
+    NavSurface& bad = w.s.createObject("Odd").addComponent<NavSurface>();
+    bad.kind = "lava";
+    try {
+        w.s.navigation().build();
+        FAIL() << "no error";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_NE(std::string(e.what()).find("Odd"), std::string::npos);
+        EXPECT_NE(std::string(e.what()).find("lava"), std::string::npos);
+    }
+    bad.kind = "obstacle";
+    w.s.navigation().build();
+    EXPECT_FALSE(w.s.navigation().isBuilt());
+    NavAgent& a = w.agent(Vec3(0, 0, 0));
+    w.run(0.1f);
+    EXPECT_FALSE(a.isOnNavMesh());
+    EXPECT_EQ(a.transform().position(), Vec3(0.0f));
 }
