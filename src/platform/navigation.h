@@ -18,9 +18,9 @@ class NavAgent;
 // Mesh build settings; agentRadius and agentHeight shape the mesh (clearance from walls and obstacles),
 // every NavAgent's own radius only spaces agents from each other.
 struct NavSettings {
-    float cellSize = 0.2f;
+    float cellSize = 0.25f;
     float cellHeight = 0.2f;
-    float agentRadius = 0.4f;
+    float agentRadius = 0.5f;
     float agentHeight = 2.0f;
     float maxClimb = 0.4f;
     float maxSlopeDegrees = 45.0f;

@@ -194,6 +194,20 @@ unsigned char* buildTile(rcContext& ctx, const Grid& g, const NavSettings& s, co
     float bmin[3] = {g.bmin[0] + tx * tileSize - pad, g.bmin[1], g.bmin[2] + tz * tileSize - pad};
     float bmax[3] = {g.bmin[0] + (tx + 1) * tileSize + pad, g.bmax[1], g.bmin[2] + (tz + 1) * tileSize + pad};
     const int size = g.tileCells + 2 * g.border;
+    bool touched = false;
+    for (const Box& b : in.walkable) {
+        Vec3 lo = b[0];
+        Vec3 hi = b[0];
+        for (const Vec3& c : b) {
+            lo = glm::min(lo, c);
+            hi = glm::max(hi, c);
+        }
+        if (hi.x >= bmin[0] && lo.x <= bmax[0] && hi.z >= bmin[2] && lo.z <= bmax[2]) {
+            touched = true;
+            break;
+        }
+    }
+    if (!touched) return nullptr;  // most tiles of a long, thin strip's bounding box
 
     RcPtr<rcHeightfield> solid(rcAllocHeightfield());
     check(solid && rcCreateHeightfield(&ctx, *solid, size, size, bmin, bmax, g.cs, g.ch), "heightfield");
@@ -310,7 +324,7 @@ Output build(const Input& in, const NavSettings& s) {
     g.walkableClimb = static_cast<int>(std::floor(s.maxClimb / g.ch));
     g.walkableRadius = static_cast<int>(std::ceil(s.agentRadius / g.cs));
     g.border = g.walkableRadius + 3;
-    g.tileCells = 64;
+    g.tileCells = 32;
     g.maxEdgeLen = static_cast<int>(12.0f / g.cs);
     int gw = 0;
     int gh = 0;

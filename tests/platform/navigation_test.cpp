@@ -90,7 +90,7 @@ TEST(Navigation, AgentReachesDestinationAroundObstacle) {
         bool crossed = false;
         for (int i = 0; i < 60 * 30 && !a.hasArrived(); ++i) {
             w.engine.frame(kDt);
-            // In the obstacle's own space its box is 10 × 2; the mesh keeps the agent 0.4 m from it.
+            // In the obstacle's own space its box is 10 × 2; the mesh keeps the agent a clearance off it.
             const Vec3 local = o.transform().inverseTransformPoint(a.transform().position());
             if (std::abs(local.x) < 5.0f && std::abs(local.z) < 1.0f) crossed = true;
         }
@@ -325,11 +325,12 @@ TEST(Navigation, DestinationsSnapToTheMesh) {
     EXPECT_FALSE(early.setDestination(Vec3(1, 0, 1)));  // no mesh yet
     w.s.navigation().build();
     NavAgent& a = w.agent(Vec3(0, 0, 0));
+    const float clearance = w.s.navigation().settings().agentRadius;
     ASSERT_TRUE(a.setDestination(Vec3(15, 0, 0)));
-    EXPECT_NEAR(a.destination().x, 10.0f - 0.4f, 0.25f);
+    EXPECT_NEAR(a.destination().x, 10.0f - clearance, 0.3f);
     EXPECT_TRUE(a.pathPending());
     EXPECT_FALSE(a.setDestination(Vec3(500, 0, 0)));
-    EXPECT_NEAR(a.destination().x, 10.0f - 0.4f, 0.25f);
+    EXPECT_NEAR(a.destination().x, 10.0f - clearance, 0.3f);
     ASSERT_TRUE(w.runUntilArrived(a, 10));
 
     Vec3 p;
@@ -347,7 +348,7 @@ TEST(Navigation, AgentFarFromTheMeshJoinsAtItsNearestPoint) {
     NavAgent& a = w.agent(Vec3(0, 0, -80));
     w.engine.frame(kDt);
     EXPECT_TRUE(a.isOnNavMesh());
-    EXPECT_NEAR(a.transform().position().z, -10.0f + 0.4f, 0.25f);
+    EXPECT_NEAR(a.transform().position().z, -10.0f + w.s.navigation().settings().agentRadius, 0.3f);
 }
 
 TEST(Navigation, WarpAndOutsideMovesRelocateTheAgent) {

@@ -1,0 +1,126 @@
+// Navigation costs: building the mesh for resort-sized areas, and one crowd update with many walking agents.
+// Run with --benchmark_repetitions=10 --benchmark_report_aggregates_only=true for medians.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/navigation.h"
+#include "platform/scene.h"
+
+using namespace resort;
+
+namespace {
+
+constexpr float kDt = 1.0f / 60;
+
+struct Resort {
+    Engine engine;
+    Scene& s = engine.setScene(std::make_unique<Scene>(engine, "Bench"));
+    float halfWidth = 0;
+    float halfDepth = 0;
+
+    void ground(float w, float d, Vec3 at = Vec3(0.0f)) {
+        GameObject& g = s.createObject("Ground");
+        g.transform().setPosition(at + Vec3(0, -0.5f, 0));
+        g.addComponent<NavSurface>().size = Vec3(w, 1.0f, d);
+    }
+    void obstacle(Vec3 at, Vec3 size, float yaw) {
+        GameObject& o = s.createObject("Obstacle");
+        o.transform().setPosition(at);
+        o.transform().setEulerAngles(Vec3(0, yaw, 0));
+        NavSurface& n = o.addComponent<NavSurface>();
+        n.size = size;
+        n.kind = "obstacle";
+    }
+    // An 80 × 120 resort floor with rows of sunbeds, tables and a few buildings.
+    void resort(bool spawnStrip) {
+        halfWidth = 40;
+        halfDepth = 60;
+        ground(80, 120);
+        for (int row = 0; row < 4; ++row)
+            for (int i = 0; i < 8; ++i)
+                obstacle(Vec3(-28.0f + 8.0f * i, 0.4f, 10.0f + 8.0f * row), Vec3(1.2f, 0.8f, 2.2f), 0);
+        for (int i = 0; i < 12; ++i)
+            obstacle(Vec3(-30.0f + 5.5f * i, 0.5f, -15.0f + (i % 3) * 4.0f), Vec3(1.5f, 1.0f, 1.5f),
+                     15.0f * i);
+        obstacle(Vec3(-25, 2, -40), Vec3(12, 4, 8), 0);
+        obstacle(Vec3(20, 2, -40), Vec3(10, 4, 10), 30);
+        obstacle(Vec3(0, 2, 48), Vec3(30, 4, 3), 0);
+        // The line of spawn spots behind the entrance keeps moving along -z during a long run.
+        if (spawnStrip) ground(4, 300, Vec3(0, 0, -60 - 150));
+    }
+};
+
+void buildOnly(benchmark::State& state, void (*setup)(Resort&)) {
+    Resort r;
+    setup(r);
+    for (auto _ : state) {
+        r.s.navigation().build();
+        benchmark::DoNotOptimize(r.s.navigation().polygonCount());
+    }
+    state.counters["polygons"] = static_cast<double>(r.s.navigation().polygonCount());
+}
+
+void BM_Build40x40OneObstacle(benchmark::State& state) {
+    buildOnly(state, [](Resort& r) {
+        r.ground(40, 40);
+        r.obstacle(Vec3(0, 1, 0), Vec3(10, 2, 2), 0);
+    });
+}
+BENCHMARK(BM_Build40x40OneObstacle)->Unit(benchmark::kMillisecond);
+
+void BM_BuildResort80x120(benchmark::State& state) {
+    buildOnly(state, [](Resort& r) { r.resort(false); });
+}
+BENCHMARK(BM_BuildResort80x120)->Unit(benchmark::kMillisecond);
+
+void BM_BuildResort80x120WithSpawnStrip(benchmark::State& state) {
+    buildOnly(state, [](Resort& r) { r.resort(true); });
+}
+BENCHMARK(BM_BuildResort80x120WithSpawnStrip)->Unit(benchmark::kMillisecond);
+
+// One navigation update (1/60 s) with N agents walking between random points of the resort; an agent
+// that arrives is sent on at once, so the cost of planning new trips is included.
+void BM_CrowdUpdate(benchmark::State& state) {
+    Resort r;
+    r.resort(false);
+    Navigation& nav = r.s.navigation();
+    nav.build();
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> x(-r.halfWidth + 2, r.halfWidth - 2);
+    std::uniform_real_distribution<float> z(-r.halfDepth + 2, r.halfDepth - 2);
+    std::vector<NavAgent*> agents;
+    const int n = static_cast<int>(state.range(0));
+    for (int i = 0; i < n; ++i) {
+        GameObject& g = r.s.createObject("Agent");
+        g.transform().setPosition(Vec3(x(rng), 0, z(rng)));
+        NavAgent& a = g.addComponent<NavAgent>();
+        a.radius = 0.4f;
+        agents.push_back(&a);
+    }
+    nav.update(kDt);  // everyone joins
+    for (NavAgent* a : agents) a->setDestination(Vec3(x(rng), 0, z(rng)));
+    for (int i = 0; i < 120; ++i) nav.update(kDt);
+    int trips = 0;
+    for (auto _ : state) {
+        nav.update(kDt);
+        for (NavAgent* a : agents)
+            if (a->hasArrived() || !a->hasPath()) {
+                if (!a->pathPending()) {
+                    a->setDestination(Vec3(x(rng), 0, z(rng)));
+                    ++trips;
+                }
+            }
+    }
+    state.counters["agents"] = nav.crowdAgentCount();
+    state.counters["newTripsPerUpdate"] =
+        static_cast<double>(trips) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_CrowdUpdate)->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
