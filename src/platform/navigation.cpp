@@ -22,7 +22,7 @@ RESORT_REGISTER_COMPONENT(NavAgent);
 
 namespace {
 
-constexpr unsigned short kWalkFlag = 1;
+using navbuild::kWalkFlag;
 constexpr int kQueryNodes = 8192;
 constexpr int kMaxRoute = 4096;
 constexpr int kFirstCapacity = 64;
@@ -407,9 +407,9 @@ float Navigation::pathLength(const Vec3& from, const Vec3& to) const {
     int n = 0;
     const dtStatus st = m.query->findPath(a, b, pa, pb, &m.filter, route.data(), &n, kMaxRoute);
     if (dtStatusFailed(st) || n == 0 || (st & DT_PARTIAL_RESULT)) return -1.0f;
-    std::vector<float> pts(3 * 512);
+    std::vector<float> pts(3 * static_cast<size_t>(n + 1));
     int np = 0;
-    m.query->findStraightPath(pa, pb, route.data(), n, pts.data(), nullptr, nullptr, &np, 512);
+    m.query->findStraightPath(pa, pb, route.data(), n, pts.data(), nullptr, nullptr, &np, n + 1);
     float len = 0.0f;
     for (int i = 1; i < np; ++i) len += dist3(&pts[3 * (i - 1)], &pts[3 * i]);
     return len;

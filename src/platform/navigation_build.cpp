@@ -14,9 +14,6 @@ namespace resort::navbuild {
 
 namespace {
 
-// Walkable polygons carry this flag; the crowd's and the queries' filters include only it.
-constexpr unsigned short kWalkFlag = 1;
-
 struct RcDeleter {
     void operator()(rcHeightfield* p) const { rcFreeHeightField(p); }
     void operator()(rcCompactHeightfield* p) const { rcFreeCompactHeightfield(p); }

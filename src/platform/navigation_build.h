@@ -13,6 +13,9 @@ class dtNavMesh;
 
 namespace resort::navbuild {
 
+// Walkable polygons carry this flag; the crowd's and the queries' filters include only it.
+constexpr unsigned short kWalkFlag = 1;
+
 // A box in world space: its eight corners.
 using Box = std::array<Vec3, 8>;
 
