@@ -1,0 +1,169 @@
+#include "platform/routine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine.h"
+#include "platform/scene.h"
+
+namespace resort {
+
+namespace {
+
+// Whole nanoseconds, as the tween clock counts them.
+int64_t secondsToTicks(double seconds) {
+    if (!(seconds > 0.0)) return 0;  // also NaN
+    return std::llround(std::min(seconds, 1e8) * 1e9);
+}
+
+// Float frame times are off their intended values by a few parts in 1e8; a wait that many frames reach
+// only to within 1 us + 1 ppm still counts as over, so it never resumes a frame late.
+int64_t slack(int64_t span) { return span > 0 ? 1000 + span / 1000000 : 0; }
+
+}  // namespace
+
+WaitSeconds wait(float seconds) { return WaitSeconds{secondsToTicks(seconds)}; }
+
+void WaitSeconds::await_suspend(Routine::Handle h) const noexcept {
+    Routine::promise_type& p = h.promise();
+    if (p.routines) p.routines->beginWait(p, ticks);
+}
+
+bool RoutineHandle::active() const {
+    if (!routines_) return false;
+    for (const auto& e : routines_->entries_)
+        if (e.id == id_) return e.handle && !e.handle.promise().stopRequested;
+    return false;
+}
+
+void RoutineHandle::stop() {
+    if (!routines_) return;
+    for (auto& e : routines_->entries_)
+        if (e.id == id_) {
+            routines_->stopEntry(e);
+            return;
+        }
+}
+
+Routines::Routines(Scene& scene) : scene_(&scene), lastTime_(scene.engine().time().time) {}
+
+Routines::~Routines() {
+    for (auto& e : entries_)
+        if (e.handle) e.handle.destroy();
+}
+
+// The clock advances by each frame's rounded time step, so float frame times add up to whole ticks.
+int64_t Routines::frameNow() const {
+    if (updating_) return now_;
+    return now_ + secondsToTicks(scene_->engine().time().time - lastTime_);
+}
+
+void Routines::beginWait(Routine::promise_type& p, int64_t ticks) const {
+    p.base = frameNow();
+    p.wake = p.base + ticks - slack(ticks);
+    p.baseFrame = scene_->engine().time().frameCount;
+}
+
+void Routines::stopEntry(Entry& e) {
+    if (!e.handle) return;
+    Routine::promise_type& p = e.handle.promise();
+    if (p.running) {
+        p.stopRequested = true;  // destroyed by resume() once it suspends
+        return;
+    }
+    e.handle.destroy();
+    e.handle = {};
+}
+
+// Entries only move in update()'s compaction, never while a routine runs, so `index` stays valid.
+void Routines::resume(size_t index) {
+    const Routine::Handle h = entries_[index].handle;
+    Routine::promise_type& p = h.promise();
+    p.running = true;
+    h.resume();
+    p.running = false;
+    if (h.done() || p.stopRequested) {
+        if (p.error && !pendingError_) pendingError_ = p.error;
+        h.destroy();
+        entries_[index].handle = {};
+    }
+}
+
+void Routines::rethrowPending() {
+    if (pendingError_) std::rethrow_exception(std::exchange(pendingError_, nullptr));
+}
+
+RoutineHandle Routines::start(Component& owner, Routine routine) {
+    const Routine::Handle h = std::exchange(routine.handle_, {});
+    if (!h) return {};
+    GameObject& object = owner.gameObject();
+    if (object.destroyed() || !object.activeInHierarchy()) {
+        h.destroy();
+        return {};
+    }
+    h.promise().routines = this;
+    const uint64_t id = ++nextId_;
+    entries_.emplace_back(h, ObjectRef(object), &owner, id);
+    resume(entries_.size() - 1);
+    if (!updating_) rethrowPending();
+    return RoutineHandle(this, id);
+}
+
+void Routines::stopAll(const Component& owner) {
+    for (auto& e : entries_)
+        if (e.owner == &owner) stopEntry(e);
+}
+
+void Routines::killObject(GameObject& object) {
+    for (auto& e : entries_)
+        if (e.handle && e.object == &object) stopEntry(e);
+}
+
+size_t Routines::activeCount() const {
+    size_t n = 0;
+    for (const auto& e : entries_)
+        if (e.handle && !e.handle.promise().stopRequested) ++n;
+    return n;
+}
+
+void Routines::update(double gameTime) {
+    if (updating_) return;
+    now_ += secondsToTicks(gameTime - lastTime_);
+    lastTime_ = gameTime;
+    updating_ = true;
+    const uint64_t frame = scene_->engine().time().frameCount;
+    // Routines started during this walk are appended past `n`: they already ran up to their first wait.
+    const size_t n = entries_.size();
+    size_t w = 0;
+    for (size_t r = 0; r < n; ++r) {
+        Entry& e = entries_[r];
+        if (e.handle) {
+            if (!e.object || !e.object->activeInHierarchy()) {
+                stopEntry(e);
+            } else {
+                const Routine::promise_type& p = e.handle.promise();
+                if (now_ >= p.wake && (now_ > p.base || frame > p.baseFrame)) resume(r);
+            }
+        }
+        if (entries_[r].handle) {
+            if (w != r) entries_[w] = std::move(entries_[r]);
+            ++w;
+        }
+    }
+    for (size_t i = n; i < entries_.size(); ++i) {
+        if (!entries_[i].handle) continue;
+        if (w != i) entries_[w] = std::move(entries_[i]);
+        ++w;
+    }
+    entries_.resize(w);
+    updating_ = false;
+    rethrowPending();
+}
+
+RoutineHandle startRoutine(Component& owner, Routine routine) {
+    return owner.scene().routines().start(owner, std::move(routine));
+}
+
+void stopRoutines(Component& owner) { owner.scene().routines().stopAll(owner); }
+
+}  // namespace resort
