@@ -18,11 +18,15 @@ int64_t secondsToTicks(double seconds) {
 
 // Float frame times are off their intended values by a few parts in 1e8; a wait that many frames reach
 // only to within 1 us + 1 ppm still counts as over, so it never resumes a frame late.
-int64_t slack(int64_t span) { return span > 0 ? 1000 + span / 1000000 : 0; }
+int64_t slack(int64_t span) {
+    return span > 0 ? 1000 + span / 1000000 : 0;
+}
 
 }  // namespace
 
-WaitSeconds wait(float seconds) { return WaitSeconds{secondsToTicks(seconds)}; }
+WaitSeconds wait(float seconds) {
+    return WaitSeconds{secondsToTicks(seconds)};
+}
 
 void WaitSeconds::await_suspend(Routine::Handle h) const noexcept {
     Routine::promise_type& p = h.promise();
@@ -164,6 +168,8 @@ RoutineHandle startRoutine(Component& owner, Routine routine) {
     return owner.scene().routines().start(owner, std::move(routine));
 }
 
-void stopRoutines(Component& owner) { owner.scene().routines().stopAll(owner); }
+void stopRoutines(Component& owner) {
+    owner.scene().routines().stopAll(owner);
+}
 
 }  // namespace resort

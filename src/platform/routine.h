@@ -11,8 +11,8 @@
 // A started routine runs at once, inside start(), up to its first co_await; afterwards it resumes in the
 // routine step of the frame (step 6). A wait counts from the time of the frame it begins in and resumes in
 // the first frame whose game time has reached that time plus the wait (counted in whole nanoseconds, an
-// end reached to within 1 us + 1 ppm counting as reached, so 50 frames of 0.02f s make 1 s); every wait, even of 0 s, lasts at least until the next frame. Routines resume
-// in the order they were started.
+// end reached to within 1 us + 1 ppm counting as reached, so 50 frames of 0.02f s make 1 s); every wait, even
+// of 0 s, lasts at least until the next frame. Routines resume in the order they were started.
 //
 // A routine stops (its frame is destroyed, the code after its current co_await never runs) when its
 // owner's object is destroyed, when the object is found inactive at a routine step, or by stop() /
@@ -39,7 +39,7 @@ class Routines;
 
 // The return type of a routine. Made suspended; hand it to Routines::start (or startRoutine).
 class Routine {
-public:
+  public:
     struct promise_type {
         Routines* routines = nullptr;
         int64_t base = 0;        // tick at which the current wait began
@@ -49,7 +49,9 @@ public:
         bool stopRequested = false;
         std::exception_ptr error;
 
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        Routine get_return_object() {
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() noexcept {}
@@ -72,7 +74,7 @@ public:
         if (handle_) handle_.destroy();
     }
 
-private:
+  private:
     friend class Routines;
     explicit Routine(Handle h) : handle_(h) {}
     Handle handle_;
@@ -87,16 +89,18 @@ struct WaitSeconds {
 };
 WaitSeconds wait(float seconds);
 // co_await nextFrame(): resumes in the next frame's routine step.
-inline WaitSeconds nextFrame() { return WaitSeconds{0}; }
+inline WaitSeconds nextFrame() {
+    return WaitSeconds{0};
+}
 
 // Handle to one started routine; must not outlive the scene.
 class RoutineHandle {
-public:
+  public:
     RoutineHandle() = default;
     bool active() const;
     void stop();
 
-private:
+  private:
     friend class Routines;
     RoutineHandle(Routines* owner, uint64_t id) : routines_(owner), id_(id) {}
     Routines* routines_ = nullptr;
@@ -104,7 +108,7 @@ private:
 };
 
 class Routines {
-public:
+  public:
     explicit Routines(Scene& scene);
     Routines(const Routines&) = delete;
     Routines& operator=(const Routines&) = delete;
@@ -121,7 +125,7 @@ public:
     // Routines started and not yet ended or stopped.
     size_t activeCount() const;
 
-private:
+  private:
     friend struct WaitSeconds;
     friend class RoutineHandle;
     struct Entry {

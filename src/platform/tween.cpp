@@ -23,8 +23,10 @@ int64_t toTicks(float seconds) {
 
 // A float frame time is off its intended value by up to a few parts in 1e8 (1/30 s is not a whole number
 // of ticks, 0.02f is a little short of 0.02): an end that many frames reach only to within this slack
-// still counts as reached, so it never slips a frame late. 1 us plus 1 ppm of the span.
-int64_t slack(int64_t span) { return 1000 + span / 1000000; }
+// still counts as reached, so it never slips a frame late. 1 us plus about 1 ppm of the span.
+int64_t slack(int64_t span) {
+    return 1000 + (span >> 20);
+}
 
 float outBounce(float t) {
     constexpr float n1 = 7.5625f;
@@ -74,9 +76,15 @@ void putQ(float* v, const Quat& q) {
     v[2] = q.y;
     v[3] = q.z;
 }
-Vec3 get3(const float* v) { return Vec3(v[0], v[1], v[2]); }
-Vec4 get4(const float* v) { return Vec4(v[0], v[1], v[2], v[3]); }
-Quat getQ(const float* v) { return Quat(v[0], v[1], v[2], v[3]); }
+Vec3 get3(const float* v) {
+    return Vec3(v[0], v[1], v[2]);
+}
+Vec4 get4(const float* v) {
+    return Vec4(v[0], v[1], v[2], v[3]);
+}
+Quat getQ(const float* v) {
+    return Quat(v[0], v[1], v[2], v[3]);
+}
 
 // Exact at both ends: a * 0 + b * 1 is b.
 template <class T>
@@ -86,7 +94,9 @@ T mixExact(const T& a, const T& b, float e) {
 
 }  // namespace
 
-float easeValue(Ease ease, float t) {
+namespace {
+
+[[gnu::always_inline]] inline float ease(Ease ease, float t) {
     if (!(t > 0.0f)) return 0.0f;
     if (t >= 1.0f) return 1.0f;
     constexpr float c1 = 1.70158f;
@@ -125,7 +135,8 @@ float easeValue(Ease ease, float t) {
         case Ease::OutExpo:
             return 1.0f - std::exp2(-10.0f * t);
         case Ease::InOutExpo:
-            return t < 0.5f ? 0.5f * std::exp2(20.0f * t - 10.0f) : 1.0f - 0.5f * std::exp2(10.0f - 20.0f * t);
+            return t < 0.5f ? 0.5f * std::exp2(20.0f * t - 10.0f)
+                            : 1.0f - 0.5f * std::exp2(10.0f - 20.0f * t);
         case Ease::InBack:
             return c3 * t * t * t - c1 * t * t;
         case Ease::OutBack: {
@@ -152,9 +163,16 @@ float easeValue(Ease ease, float t) {
         case Ease::OutBounce:
             return outBounce(t);
         case Ease::InOutBounce:
-            return t < 0.5f ? 0.5f * (1.0f - outBounce(1.0f - 2.0f * t)) : 0.5f * (1.0f + outBounce(2.0f * t - 1.0f));
+            return t < 0.5f ? 0.5f * (1.0f - outBounce(1.0f - 2.0f * t))
+                            : 0.5f * (1.0f + outBounce(2.0f * t - 1.0f));
     }
     return t;
+}
+
+}  // namespace
+
+float easeValue(Ease e, float t) {
+    return ease(e, t);
 }
 
 // ---- Tween handle ----
@@ -168,10 +186,11 @@ Tween& Tween::delay(float seconds) {
     if (!tweens_ || !tweens_->alive(slot_, generation_)) return *this;
     Tweens::Slot& s = tweens_->slots_[slot_];
     if (s.kind == Tweens::Kind::Call || (s.flags & Tweens::kStarted)) return *this;
+    Tweens::Cold& c = tweens_->cold_[slot_];
     const int64_t d = toTicks(seconds);
     const int64_t early = d > 0 ? d - slack(d) : 0;
-    s.legStart += early - s.delay;
-    s.delay = early;
+    s.legStart += early - c.delay;
+    c.delay = early;
     return *this;
 }
 
@@ -179,7 +198,7 @@ Tween& Tween::loops(int count, Loop mode) {
     if (!tweens_ || !tweens_->alive(slot_, generation_)) return *this;
     Tweens::Slot& s = tweens_->slots_[slot_];
     if (s.kind == Tweens::Kind::Call) return *this;
-    s.legsLeft = count < 0 ? 0u : static_cast<uint32_t>(std::max(count, 1));
+    tweens_->cold_[slot_].legsLeft = count < 0 ? 0u : static_cast<uint32_t>(std::max(count, 1));
     if (mode == Loop::PingPong) {
         s.flags |= Tweens::kPingPong;
     } else {
@@ -191,11 +210,13 @@ Tween& Tween::loops(int count, Loop mode) {
 Tween& Tween::onComplete(std::function<void()> fn) {
     if (!tweens_ || !tweens_->alive(slot_, generation_)) return *this;
     if (tweens_->slots_[slot_].kind == Tweens::Kind::Call) return *this;
-    tweens_->hooks_[slot_].done = std::move(fn);
+    tweens_->cold_[slot_].done = std::move(fn);
     return *this;
 }
 
-bool Tween::active() const { return tweens_ && tweens_->alive(slot_, generation_); }
+bool Tween::active() const {
+    return tweens_ && tweens_->alive(slot_, generation_);
+}
 
 void Tween::kill() {
     if (active()) tweens_->markDead(slot_);
@@ -221,79 +242,78 @@ uint32_t Tweens::allocSlot() {
         return idx;
     }
     slots_.emplace_back();
-    hooks_.emplace_back();
+    cold_.emplace_back();
     return static_cast<uint32_t>(slots_.size() - 1);
 }
 
 void Tweens::freeSlot(uint32_t idx) {
     Slot& s = slots_[idx];
-    s.owner.reset();
-    s.key = nullptr;
+    s.object = nullptr;
     s.flags = 0;
-    s.prevOwned = s.nextOwned = kNone;
-    ++s.generation;
-    Hooks& h = hooks_[idx];
-    h.set = std::monostate{};
-    h.get = std::monostate{};
-    h.done = nullptr;
+    Cold& c = cold_[idx];
+    ++c.generation;
+    c.prevOwned = c.nextOwned = kNone;
+    c.set = std::monostate{};
+    c.get = std::monostate{};
+    c.done = nullptr;
     free_.push_back(idx);
 }
 
 void Tweens::link(uint32_t idx) {
-    Slot& s = slots_[idx];
-    auto [it, inserted] = owned_.try_emplace(s.key, idx);
+    auto [it, inserted] = owned_.try_emplace(slots_[idx].object, idx);
     if (!inserted) {
-        s.nextOwned = it->second;
-        slots_[it->second].prevOwned = idx;
+        cold_[idx].nextOwned = it->second;
+        cold_[it->second].prevOwned = idx;
         it->second = idx;
     }
 }
 
 void Tweens::unlink(uint32_t idx) {
-    Slot& s = slots_[idx];
-    if (s.prevOwned != kNone) {
-        slots_[s.prevOwned].nextOwned = s.nextOwned;
-    } else if (s.nextOwned != kNone) {
-        owned_[s.key] = s.nextOwned;
+    Cold& c = cold_[idx];
+    if (c.prevOwned != kNone) {
+        cold_[c.prevOwned].nextOwned = c.nextOwned;
+    } else if (c.nextOwned != kNone) {
+        owned_[slots_[idx].object] = c.nextOwned;
     } else {
-        owned_.erase(s.key);
+        owned_.erase(slots_[idx].object);
     }
-    if (s.nextOwned != kNone) slots_[s.nextOwned].prevOwned = s.prevOwned;
-    s.prevOwned = s.nextOwned = kNone;
+    if (c.nextOwned != kNone) cold_[c.nextOwned].prevOwned = c.prevOwned;
+    c.prevOwned = c.nextOwned = kNone;
 }
 
 // The slot itself is freed later, by the walk or the call queue, because its update callback may be the
-// code running right now; the completion is dropped at once (it is never running: it is moved out first).
+// code running right now; the completion is dropped at once (it never runs in place: it is moved out).
 void Tweens::markDead(uint32_t idx) {
     Slot& s = slots_[idx];
     if (!(s.flags & kAlive)) return;
     unlink(idx);
     s.flags &= static_cast<uint8_t>(~kAlive);
     --alive_;
-    std::function<void()> done = std::move(hooks_[idx].done);
-    hooks_[idx].done = nullptr;
+    std::function<void()> done = std::move(cold_[idx].done);
+    cold_[idx].done = nullptr;
 }
 
 Tween Tweens::make(GameObject& object, Kind kind, float duration) {
     if (object.destroyed()) return {};
+    transformOffset_ =
+        reinterpret_cast<uintptr_t>(&object.transform()) - reinterpret_cast<uintptr_t>(&object);
     const uint32_t idx = allocSlot();
     Slot& s = slots_[idx];
-    s.owner = ObjectRef(object);
-    s.key = &object;
+    s.object = &object;
     s.kind = kind;
     s.ease = Ease::OutQuad;
     s.flags = kAlive;
-    s.legStart = frameNow();
-    s.delay = 0;
-    s.duration = std::max<int64_t>(1, toTicks(duration));
-    s.slack = std::min(slack(s.duration), s.duration - 1);
-    s.invDuration = 1.0 / static_cast<double>(s.duration);
-    s.legsLeft = 1;
     s.axis = 0;
+    s.legStart = frameNow();
+    s.duration = std::max<int64_t>(1, toTicks(duration));
+    s.invDuration = static_cast<float>(1.0 / static_cast<double>(s.duration));
+    Cold& c = cold_[idx];
+    c.delay = 0;
+    c.legsLeft = 1;
     link(idx);
     ++alive_;
     if (kind != Kind::Call) order_.push_back(idx);
-    return Tween(this, idx, s.generation);
+    return Tween(this, idx, c.generation);
 }
 
 Tween Tweens::delayedCall(GameObject& owner, float delay, std::function<void()> fn) {
@@ -303,10 +323,11 @@ Tween Tweens::delayedCall(GameObject& owner, float delay, std::function<void()> 
     Slot& s = slots_[t.slot_];
     const int64_t d = toTicks(delay);
     s.legStart += d - slack(d);
-    hooks_[t.slot_].done = std::move(fn);
+    cold_[t.slot_].done = std::move(fn);
     calls_.push_back(DueCall{s.legStart, nextSeq_++, t.slot_});
-    std::push_heap(calls_.begin(), calls_.end(),
-                   [](const DueCall& a, const DueCall& b) { return a.due != b.due ? a.due > b.due : a.seq > b.seq; });
+    std::push_heap(calls_.begin(), calls_.end(), [](const DueCall& a, const DueCall& b) {
+        return a.due != b.due ? a.due > b.due : a.seq > b.seq;
+    });
     return t;
 }
 
@@ -334,11 +355,13 @@ Tween Tweens::moveLocalAxis(GameObject& object, Axis axis, float to, float durat
 Tween Tweens::movePath(GameObject& object, const BezierPath& path, float duration) {
     Tween t = make(object, Kind::Path, duration);
     if (t.tweens_) {
-        float* v = slots_[t.slot_].v;
-        put3(v, path.start);
-        put3(v + 3, path.control1);
-        put3(v + 6, path.control2);
-        put3(v + 9, path.end);
+        float p[12];
+        put3(p, path.start);
+        put3(p + 3, path.control1);
+        put3(p + 6, path.control2);
+        put3(p + 9, path.end);
+        std::copy(p, p + 8, slots_[t.slot_].v);
+        std::copy(p + 8, p + 12, cold_[t.slot_].extra);
     }
     return t;
 }
@@ -365,8 +388,8 @@ Tween Tweens::rotateAroundLocal(GameObject& object, const Vec3& axis, float degr
     Tween t = make(object, Kind::RotateAround, duration);
     if (t.tweens_) {
         const float len = glm::length(axis);
-        put3(slots_[t.slot_].v + 8, len > 1e-12f ? axis / len : Vec3(0, 0, 1));
-        slots_[t.slot_].v[11] = degrees;
+        put3(slots_[t.slot_].v + 4, len > 1e-12f ? axis / len : Vec3(0, 0, 1));
+        slots_[t.slot_].v[7] = degrees;
     }
     return t;
 }
@@ -377,24 +400,27 @@ Tween Tweens::scaleTo(GameObject& object, const Vec3& to, float duration) {
     return t;
 }
 
-Tween Tweens::makeValue(GameObject& owner, Kind kind, const Vec4& from, const Vec4& to, float duration, Setter set,
-                        Getter get) {
+Tween Tweens::makeValue(GameObject& owner, Kind kind, const Vec4& from, const Vec4& to, float duration,
+                        Setter set, Getter get) {
     Tween t = make(owner, kind, duration);
     if (!t.tweens_) return t;
     put4(slots_[t.slot_].v, from);
     put4(slots_[t.slot_].v + 4, to);
-    hooks_[t.slot_].set = std::move(set);
-    hooks_[t.slot_].get = std::move(get);
+    cold_[t.slot_].set = std::move(set);
+    cold_[t.slot_].get = std::move(get);
     return t;
 }
 
-Tween Tweens::value(GameObject& owner, float from, float to, float duration, std::function<void(float)> onUpdate) {
-    return makeValue(owner, Kind::Value1, Vec4(from, 0, 0, 0), Vec4(to, 0, 0, 0), duration, std::move(onUpdate), {});
+Tween Tweens::value(GameObject& owner, float from, float to, float duration,
+                    std::function<void(float)> onUpdate) {
+    return makeValue(owner, Kind::Value1, Vec4(from, 0, 0, 0), Vec4(to, 0, 0, 0), duration,
+                     std::move(onUpdate), {});
 }
 
 Tween Tweens::value(GameObject& owner, const Vec2& from, const Vec2& to, float duration,
                     std::function<void(Vec2)> onUpdate) {
-    return makeValue(owner, Kind::Value2, Vec4(from, 0, 0), Vec4(to, 0, 0), duration, std::move(onUpdate), {});
+    return makeValue(owner, Kind::Value2, Vec4(from, 0, 0), Vec4(to, 0, 0), duration, std::move(onUpdate),
+                     {});
 }
 
 Tween Tweens::value(GameObject& owner, const Vec3& from, const Vec3& to, float duration,
@@ -409,12 +435,14 @@ Tween Tweens::value(GameObject& owner, const Vec4& from, const Vec4& to, float d
 
 Tween Tweens::valueTo(GameObject& owner, std::function<float()> get, float to, float duration,
                       std::function<void(float)> set) {
-    return makeValue(owner, Kind::Value1, Vec4(0.0f), Vec4(to, 0, 0, 0), duration, std::move(set), std::move(get));
+    return makeValue(owner, Kind::Value1, Vec4(0.0f), Vec4(to, 0, 0, 0), duration, std::move(set),
+                     std::move(get));
 }
 
 Tween Tweens::valueTo(GameObject& owner, std::function<Vec2()> get, const Vec2& to, float duration,
                       std::function<void(Vec2)> set) {
-    return makeValue(owner, Kind::Value2, Vec4(0.0f), Vec4(to, 0, 0), duration, std::move(set), std::move(get));
+    return makeValue(owner, Kind::Value2, Vec4(0.0f), Vec4(to, 0, 0), duration, std::move(set),
+                     std::move(get));
 }
 
 void Tweens::killObject(GameObject& object) {
@@ -423,14 +451,15 @@ void Tweens::killObject(GameObject& object) {
     uint32_t idx = it->second;
     owned_.erase(it);
     while (idx != kNone) {
+        Cold& c = cold_[idx];
+        const uint32_t next = c.nextOwned;
+        c.prevOwned = c.nextOwned = kNone;
         Slot& s = slots_[idx];
-        const uint32_t next = s.nextOwned;
-        s.prevOwned = s.nextOwned = kNone;
         if (s.flags & kAlive) {
             s.flags &= static_cast<uint8_t>(~kAlive);
             --alive_;
-            std::function<void()> done = std::move(hooks_[idx].done);
-            hooks_[idx].done = nullptr;
+            std::function<void()> done = std::move(c.done);
+            cold_[idx].done = nullptr;
         }
         idx = next;
     }
@@ -462,13 +491,13 @@ void Tweens::capture(uint32_t idx, GameObject& g) {
             put3(s.v, tr.localScale());
             break;
         case Kind::Value1:
-            if (auto* get = std::get_if<std::function<float()>>(&hooks_[idx].get)) {
+            if (auto* get = std::get_if<std::function<float()>>(&cold_[idx].get)) {
                 const float from = (*get)();
                 slots_[idx].v[0] = from;
             }
             break;
         case Kind::Value2:
-            if (auto* get = std::get_if<std::function<Vec2()>>(&hooks_[idx].get)) {
+            if (auto* get = std::get_if<std::function<Vec2()>>(&cold_[idx].get)) {
                 const Vec2 from = (*get)();
                 slots_[idx].v[0] = from.x;
                 slots_[idx].v[1] = from.y;
@@ -484,9 +513,15 @@ void Tweens::write(uint32_t idx, GameObject& g, float e) {
     Slot& s = slots_[idx];
     Transform& tr = g.transform();
     switch (s.kind) {
-        case Kind::Move:
-            tr.setPosition(mixExact(get3(s.v), get3(s.v + 4), e));
+        case Kind::Move: {
+            const Vec3 p = mixExact(get3(s.v), get3(s.v + 4), e);
+            if (tr.parent()) {
+                tr.setPosition(p);
+            } else {
+                tr.setLocalPosition(p);
+            }
             break;
+        }
         case Kind::MoveLocal:
             tr.setLocalPosition(mixExact(get3(s.v), get3(s.v + 4), e));
             break;
@@ -498,8 +533,11 @@ void Tweens::write(uint32_t idx, GameObject& g, float e) {
         }
         case Kind::Path:
         case Kind::PathLocal: {
-            const Vec3 p = bezierPoint(s.v, e);
-            Vec3 dir = bezierTangent(s.v, e);
+            float pts[12];
+            std::copy(s.v, s.v + 8, pts);
+            std::copy(cold_[idx].extra, cold_[idx].extra + 4, pts + 8);
+            const Vec3 p = bezierPoint(pts, e);
+            Vec3 dir = bezierTangent(pts, e);
             if (s.flags & kBackward) dir = -dir;
             const Quat q = lookRotation(dir);
             if (s.kind == Kind::Path) {
@@ -522,7 +560,7 @@ void Tweens::write(uint32_t idx, GameObject& g, float e) {
             break;
         }
         case Kind::RotateAround:
-            tr.setLocalRotation(getQ(s.v) * angleAxis(s.v[11] * e, get3(s.v + 8)));
+            tr.setLocalRotation(getQ(s.v) * angleAxis(s.v[7] * e, get3(s.v + 4)));
             break;
         case Kind::Scale:
             tr.setLocalScale(mixExact(get3(s.v), get3(s.v + 4), e));
@@ -532,7 +570,7 @@ void Tweens::write(uint32_t idx, GameObject& g, float e) {
         case Kind::Value3:
         case Kind::Value4: {
             const Vec4 v = mixExact(get4(s.v), get4(s.v + 4), e);
-            Setter& set = hooks_[idx].set;
+            Setter& set = cold_[idx].set;
             if (auto* f1 = std::get_if<std::function<void(float)>>(&set)) {
                 if (*f1) (*f1)(v.x);
             } else if (auto* f2 = std::get_if<std::function<void(Vec2)>>(&set)) {
@@ -557,18 +595,65 @@ bool Tweens::finish(uint32_t idx, GameObject& g) {
     unlink(idx);
     s.flags &= static_cast<uint8_t>(~kAlive);
     --alive_;
-    std::function<void()> done = std::move(hooks_[idx].done);
-    hooks_[idx].done = nullptr;
+    std::function<void()> done = std::move(cold_[idx].done);
+    cold_[idx].done = nullptr;
     if (done) done();
     return false;
 }
 
-// One tween for this frame; false when it has ended (or was killed) and its slot can be freed.
-bool Tweens::step(uint32_t idx) {
+// A leg has ended: either the tween is done (false, after finish) or the next leg begins (true, with
+// `elapsed` made relative to it). Several legs may pass in one long frame.
+bool Tweens::leg(uint32_t idx, GameObject& g, int64_t& elapsed) {
+    Slot& s = slots_[idx];
+    Cold& c = cold_[idx];
+    const int64_t legs = (elapsed + slack(s.duration)) / s.duration;
+    const bool pingPong = s.flags & kPingPong;
+    if (c.legsLeft != 0 && legs >= c.legsLeft) {
+        if (pingPong && ((c.legsLeft - 1) & 1)) s.flags ^= kBackward;
+        return finish(idx, g);
+    }
+    if (c.legsLeft != 0) c.legsLeft -= static_cast<uint32_t>(legs);
+    if (pingPong && (legs & 1)) s.flags ^= kBackward;
+    s.legStart += legs * s.duration;
+    elapsed -= legs * s.duration;
+    return true;
+}
+
+// One tween for this frame; false when it has ended (or was killed) and its slot can be freed. The
+// common case (started, inside a leg, a plain property) stays inline; the rest goes to slowStep().
+[[gnu::always_inline]] inline bool Tweens::step(uint32_t idx) {
+    Slot& s = slots_[idx];
+    const int64_t elapsed = now_ - s.legStart;
+    if ((s.flags & (kAlive | kStarted)) != (kAlive | kStarted) || elapsed < 0 ||
+        elapsed + slack(s.duration) >= s.duration || s.object->destroyed())
+        return slowStep(idx);
+    float p = static_cast<float>(elapsed) * s.invDuration;
+    if (s.flags & kBackward) p = 1.0f - p;
+    const float e = ease(s.ease, p);
+    Transform& tr = s.object->transform();
+    switch (s.kind) {
+        case Kind::Move:
+            if (tr.parent()) break;
+            tr.setLocalPosition(mixExact(get3(s.v), get3(s.v + 4), e));
+            return true;
+        case Kind::MoveLocal:
+            tr.setLocalPosition(mixExact(get3(s.v), get3(s.v + 4), e));
+            return true;
+        case Kind::Scale:
+            tr.setLocalScale(mixExact(get3(s.v), get3(s.v + 4), e));
+            return true;
+        default:
+            break;
+    }
+    write(idx, *s.object, e);
+    return (slots_[idx].flags & kAlive) != 0;
+}
+
+bool Tweens::slowStep(uint32_t idx) {
     Slot& s = slots_[idx];
     if (!(s.flags & kAlive)) return false;
-    GameObject* g = s.owner.get();
-    if (!g) {
+    GameObject* g = s.object;
+    if (g->destroyed()) {
         markDead(idx);
         return false;
     }
@@ -578,22 +663,11 @@ bool Tweens::step(uint32_t idx) {
         capture(idx, *g);
         if (!(slots_[idx].flags & kAlive)) return false;
     }
+    if (elapsed + slack(slots_[idx].duration) >= slots_[idx].duration && !leg(idx, *g, elapsed)) return false;
     Slot& t = slots_[idx];
-    if (elapsed + t.slack >= t.duration) {
-        const int64_t legs = (elapsed + t.slack) / t.duration;
-        const bool pingPong = t.flags & kPingPong;
-        if (t.legsLeft != 0 && legs >= t.legsLeft) {
-            if (pingPong && ((t.legsLeft - 1) & 1)) t.flags ^= kBackward;
-            return finish(idx, *g);
-        }
-        if (t.legsLeft != 0) t.legsLeft -= static_cast<uint32_t>(legs);
-        if (pingPong && (legs & 1)) t.flags ^= kBackward;
-        t.legStart += legs * t.duration;
-        elapsed -= legs * t.duration;
-    }
-    float p = static_cast<float>(static_cast<double>(elapsed) * t.invDuration);
+    float p = static_cast<float>(elapsed) * t.invDuration;
     if (t.flags & kBackward) p = 1.0f - p;
-    write(idx, *g, easeValue(t.ease, p));
+    write(idx, *g, ease(t.ease, p));
     return (slots_[idx].flags & kAlive) != 0;
 }
 
@@ -605,6 +679,19 @@ void Tweens::walkTweens() {
     size_t r = 0;
     try {
         for (; r < n; ++r) {
+            // The objects are spread over the heap: ask a few tweens ahead for the lines a step touches (the
+            // liveness word just before the transform, its parent, children and local pose at its start, the
+            // dirty flag and pose version at its end). Only hints: a prefetch never faults.
+            constexpr size_t kAhead = 16;
+            if (r + kAhead < n) {
+                // Integer arithmetic: the object ahead may be dead, and its address is only a hint.
+                const uintptr_t tr =
+                    reinterpret_cast<uintptr_t>(slots_[order_[r + kAhead]].object) + transformOffset_;
+                __builtin_prefetch(reinterpret_cast<const void*>(tr - 8));
+                __builtin_prefetch(reinterpret_cast<const void*>(tr + 60));
+                __builtin_prefetch(reinterpret_cast<const void*>(tr + sizeof(Transform) - 16));
+                __builtin_prefetch(reinterpret_cast<const void*>(tr + sizeof(Transform) - 1));
+            }
             const uint32_t idx = order_[r];
             if (step(idx)) {
                 order_[w++] = idx;
@@ -623,7 +710,9 @@ void Tweens::walkTweens() {
 }
 
 void Tweens::runCalls() {
-    const auto later = [](const DueCall& a, const DueCall& b) { return a.due != b.due ? a.due > b.due : a.seq > b.seq; };
+    const auto later = [](const DueCall& a, const DueCall& b) {
+        return a.due != b.due ? a.due > b.due : a.seq > b.seq;
+    };
     while (!calls_.empty()) {
         const DueCall top = calls_.front();
         // Calls made during this update wait for the next, even when already due.
@@ -631,13 +720,13 @@ void Tweens::runCalls() {
         std::pop_heap(calls_.begin(), calls_.end(), later);
         calls_.pop_back();
         Slot& s = slots_[top.slot];
-        if (!(s.flags & kAlive) || !s.owner) {
+        if (!(s.flags & kAlive) || s.object->destroyed()) {
             markDead(top.slot);
             freeSlot(top.slot);
             continue;
         }
-        std::function<void()> fn = std::move(hooks_[top.slot].done);
-        hooks_[top.slot].done = nullptr;
+        std::function<void()> fn = std::move(cold_[top.slot].done);
+        cold_[top.slot].done = nullptr;
         markDead(top.slot);
         freeSlot(top.slot);
         fn();

@@ -83,7 +83,7 @@ struct BezierPath {
 //       .onComplete([] { ... });
 // Setters on an ended tween do nothing. On a delayed call only kill() and active() mean anything.
 class Tween {
-public:
+  public:
     Tween() = default;
 
     Tween& ease(Ease e);
@@ -98,16 +98,17 @@ public:
     // Stops it where it is, without the completion.
     void kill();
 
-private:
+  private:
     friend class Tweens;
-    Tween(Tweens* owner, uint32_t slot, uint32_t generation) : tweens_(owner), slot_(slot), generation_(generation) {}
+    Tween(Tweens* owner, uint32_t slot, uint32_t generation)
+        : tweens_(owner), slot_(slot), generation_(generation) {}
     Tweens* tweens_ = nullptr;
     uint32_t slot_ = 0;
     uint32_t generation_ = 0;
 };
 
 class Tweens {
-public:
+  public:
     explicit Tweens(Scene& scene);
     Tweens(const Tweens&) = delete;
     Tweens& operator=(const Tweens&) = delete;
@@ -126,9 +127,15 @@ public:
     Tween moveLocalTo(GameObject& object, const Vec3& to, float duration);
     // One axis of the local position; the other two are left alone.
     Tween moveLocalAxis(GameObject& object, Axis axis, float to, float duration);
-    Tween moveLocalX(GameObject& object, float to, float duration) { return moveLocalAxis(object, Axis::X, to, duration); }
-    Tween moveLocalY(GameObject& object, float to, float duration) { return moveLocalAxis(object, Axis::Y, to, duration); }
-    Tween moveLocalZ(GameObject& object, float to, float duration) { return moveLocalAxis(object, Axis::Z, to, duration); }
+    Tween moveLocalX(GameObject& object, float to, float duration) {
+        return moveLocalAxis(object, Axis::X, to, duration);
+    }
+    Tween moveLocalY(GameObject& object, float to, float duration) {
+        return moveLocalAxis(object, Axis::Y, to, duration);
+    }
+    Tween moveLocalZ(GameObject& object, float to, float duration) {
+        return moveLocalAxis(object, Axis::Z, to, duration);
+    }
     // Along a Bezier path in world space, or in the parent's space; the object faces along the path
     // (backward legs of a ping-pong face the way they travel).
     Tween movePath(GameObject& object, const BezierPath& path, float duration);
@@ -146,19 +153,24 @@ public:
 
     // Value tweens: onUpdate receives the eased value every frame, bound to owner's lifetime.
     Tween value(GameObject& owner, float from, float to, float duration, std::function<void(float)> onUpdate);
-    Tween value(GameObject& owner, const Vec2& from, const Vec2& to, float duration, std::function<void(Vec2)> onUpdate);
-    Tween value(GameObject& owner, const Vec3& from, const Vec3& to, float duration, std::function<void(Vec3)> onUpdate);
-    Tween value(GameObject& owner, const Vec4& from, const Vec4& to, float duration, std::function<void(Vec4)> onUpdate);
+    Tween value(GameObject& owner, const Vec2& from, const Vec2& to, float duration,
+                std::function<void(Vec2)> onUpdate);
+    Tween value(GameObject& owner, const Vec3& from, const Vec3& to, float duration,
+                std::function<void(Vec3)> onUpdate);
+    Tween value(GameObject& owner, const Vec4& from, const Vec4& to, float duration,
+                std::function<void(Vec4)> onUpdate);
     // Value tweens whose start is read through `get` when they start (after the delay).
-    Tween valueTo(GameObject& owner, std::function<float()> get, float to, float duration, std::function<void(float)> set);
+    Tween valueTo(GameObject& owner, std::function<float()> get, float to, float duration,
+                  std::function<void(float)> set);
     Tween valueTo(GameObject& owner, std::function<Vec2()> get, const Vec2& to, float duration,
                   std::function<void(Vec2)> set);
     // UI element alpha and anchored position, through the UI component's getter and setter.
-    Tween alpha(GameObject& owner, std::function<float()> get, std::function<void(float)> set, float to, float duration) {
+    Tween alpha(GameObject& owner, std::function<float()> get, std::function<void(float)> set, float to,
+                float duration) {
         return valueTo(owner, std::move(get), to, duration, std::move(set));
     }
-    Tween anchoredPosition(GameObject& owner, std::function<Vec2()> get, std::function<void(Vec2)> set, const Vec2& to,
-                           float duration) {
+    Tween anchoredPosition(GameObject& owner, std::function<Vec2()> get, std::function<void(Vec2)> set,
+                           const Vec2& to, float duration) {
         return valueTo(owner, std::move(get), to, duration, std::move(set));
     }
 
@@ -167,7 +179,7 @@ public:
     // Tweens and delayed calls that have neither ended nor been killed.
     size_t activeCount() const { return alive_; }
 
-private:
+  private:
     friend class Tween;
     enum class Kind : uint8_t {
         Move,
@@ -188,30 +200,31 @@ private:
     static constexpr uint32_t kNone = 0xffffffffu;
     static constexpr uint8_t kAlive = 1, kStarted = 2, kBackward = 4, kPingPong = 8;
 
-    // Hot per-tween state, packed and walked in creation order through order_.
-    struct Slot {
-        ObjectRef owner;
-        const GameObject* key = nullptr;  // the owner's address, for the per-object lists
-        int64_t legStart = 0;             // tick at which the current leg began (a call's due tick)
-        int64_t duration = 1;             // ticks per leg, at least 1
-        int64_t slack = 0;                // a leg ends this many ticks early at most (see toTicks)
-        double invDuration = 1.0;
-        int64_t delay = 0;
-        uint32_t legsLeft = 1;  // 0: endless
-        uint32_t generation = 0;
-        uint32_t prevOwned = kNone;
-        uint32_t nextOwned = kNone;
+    // Hot per-tween state: one cache line each, walked in creation order through order_. The object is a
+    // plain pointer: Scene::markDestroyed kills an object's tweens before its memory can be released (at
+    // the end of the frame), and the walk also checks destroyed() each frame.
+    struct alignas(64) Slot {
+        GameObject* object = nullptr;
+        int64_t legStart = 0;  // tick at which the current leg began (a delayed call's due tick)
+        int64_t duration = 1;  // ticks per leg, at least 1
+        float invDuration = 1.0f;
         Kind kind = Kind::Move;
         Ease ease = Ease::OutQuad;
         uint8_t flags = 0;
         uint8_t axis = 0;
-        float v[12] = {};  // from / to values, or the four path points
+        float v[8] = {};  // from and to values; a path's first points
     };
     using Setter = std::variant<std::monostate, std::function<void(float)>, std::function<void(Vec2)>,
                                 std::function<void(Vec3)>, std::function<void(Vec4)>>;
     using Getter = std::variant<std::monostate, std::function<float()>, std::function<Vec2()>>;
-    // Cold per-tween callbacks, parallel to slots_.
-    struct Hooks {
+    // Cold per-tween state, parallel to slots_: read at creation, leg ends and kills only.
+    struct Cold {
+        uint32_t generation = 0;
+        uint32_t legsLeft = 1;  // 0: endless
+        uint32_t prevOwned = kNone;
+        uint32_t nextOwned = kNone;
+        int64_t delay = 0;
+        float extra[4] = {};  // the rest of a path's points
         Setter set;
         Getter get;
         std::function<void()> done;  // completion, or a delayed call's function
@@ -223,8 +236,9 @@ private:
     };
 
     Tween make(GameObject& object, Kind kind, float duration);
-    Tween makeValue(GameObject& owner, Kind kind, const Vec4& from, const Vec4& to, float duration, Setter set,
-                    Getter get);
+    Tween makeValue(GameObject& owner, Kind kind, const Vec4& from, const Vec4& to, float duration,
+                    Setter set, Getter get);
+    bool leg(uint32_t idx, GameObject& g, int64_t& elapsed);
     int64_t frameNow() const;
     uint32_t allocSlot();
     void freeSlot(uint32_t idx);
@@ -232,27 +246,29 @@ private:
     void unlink(uint32_t idx);
     void markDead(uint32_t idx);
     bool step(uint32_t idx);
+    bool slowStep(uint32_t idx);
     void capture(uint32_t idx, GameObject& g);
     void write(uint32_t idx, GameObject& g, float e);
     bool finish(uint32_t idx, GameObject& g);
     void walkTweens();
     void runCalls();
     bool alive(uint32_t slot, uint32_t generation) const {
-        return slot < slots_.size() && slots_[slot].generation == generation && (slots_[slot].flags & kAlive);
+        return slot < slots_.size() && cold_[slot].generation == generation && (slots_[slot].flags & kAlive);
     }
 
     Scene* scene_;
     std::vector<Slot> slots_;
-    std::vector<Hooks> hooks_;
+    std::vector<Cold> cold_;
     std::vector<uint32_t> free_;
-    std::vector<uint32_t> order_;  // tween slots in creation order
-    std::vector<DueCall> calls_;   // min-heap on (due, seq)
+    std::vector<uint32_t> order_;                            // tween slots in creation order
+    std::vector<DueCall> calls_;                             // min-heap on (due, seq)
     std::unordered_map<const GameObject*, uint32_t> owned_;  // object -> first slot of its list
     int64_t now_ = 0;
     uint64_t lastFrame_ = 0;
     uint64_t nextSeq_ = 0;
     uint64_t passSeq_ = 0;
     size_t alive_ = 0;
+    uintptr_t transformOffset_ = 0;  // where a GameObject keeps its Transform, for prefetching
     bool updating_ = false;
 };
 

@@ -46,7 +46,8 @@ TEST_F(TweenTest, EndsExactlyInTheFrameWhereGameTimeReachesItsEnd) {
         float dt;
         int frames;  // frames to reach 1 s
     };
-    for (const Case c : {Case{1.0f / 60, 60}, Case{0.02f, 50}, Case{0.1f, 10}, Case{1.0f / 30, 30}, Case{1.0f / 90, 90}}) {
+    for (const Case c :
+         {Case{1.0f / 60, 60}, Case{0.02f, 50}, Case{0.1f, 10}, Case{1.0f / 30, 30}, Case{1.0f / 90, 90}}) {
         SCOPED_TRACE(c.dt);
         Engine e;
         Scene& s = e.setScene(std::make_unique<Scene>(e, "T"));
@@ -94,11 +95,11 @@ TEST_F(TweenTest, EachKindReachesItsTarget) {
     b.transform().setLocalPosition(Vec3(1, 2, 3));
     spin.transform().setLocalEulerAngles(Vec3(0, 90, 0));
 
-    tweens.moveTo(a, Vec3(12, 1, 0), 0.5f);                        // world target under a moved parent
-    tweens.moveLocalY(b, 7.0f, 0.5f);                              // y only
-    tweens.scaleTo(c, Vec3(2, 3, 4), 0.5f).ease(Ease::InBounce);   // scale
-    tweens.rotateToEuler(d, Vec3(0, 90, 0), 0.5f);                 // world rotation
-    tweens.rotateLocalTo(r, angleAxis(45, Vec3(1, 0, 0)), 0.5f);   // local rotation
+    tweens.moveTo(a, Vec3(12, 1, 0), 0.5f);                       // world target under a moved parent
+    tweens.moveLocalY(b, 7.0f, 0.5f);                             // y only
+    tweens.scaleTo(c, Vec3(2, 3, 4), 0.5f).ease(Ease::InBounce);  // scale
+    tweens.rotateToEuler(d, Vec3(0, 90, 0), 0.5f);                // world rotation
+    tweens.rotateLocalTo(r, angleAxis(45, Vec3(1, 0, 0)), 0.5f);  // local rotation
     tweens.rotateAroundLocal(spin, Vec3(0, 0, 1), 180.0f, 0.5f);  // about its own forward
     float f = -1;
     Vec2 v2(-1);
@@ -144,7 +145,7 @@ TEST_F(TweenTest, PathFollowsTheCurveFacingAlongItAndPingPongFacesBack) {
     expectNear(o.transform().localPosition(), Vec3(0.125f * 2.7f + 0.75f * 2.7f, 0, 0.875f * 5), 1e-3f);
     frames(24, 0.02f);
     expectNear(o.transform().forward(), Vec3(-1, 0, 0), 1e-2f);  // arrives along -x
-    frames(1, 0.02f);                                           // end of the forward leg
+    frames(1, 0.02f);                                            // end of the forward leg
     expectNear(o.transform().localPosition(), Vec3(0, 0, 5));
     expectNear(o.transform().position(), Vec3(100, 0, 5));  // in the parent's space
     frames(1, 0.02f);
@@ -155,10 +156,11 @@ TEST_F(TweenTest, PathFollowsTheCurveFacingAlongItAndPingPongFacesBack) {
 }
 
 TEST(TweenEase, EveryCurveHasExactEndPointsAndIsContinuousThere) {
-    const Ease all[] = {Ease::Linear,    Ease::InQuad,    Ease::OutQuad,    Ease::InOutQuad,  Ease::InCubic,
-                        Ease::OutCubic,  Ease::InOutCubic, Ease::InSine,    Ease::OutSine,    Ease::InOutSine,
-                        Ease::InExpo,    Ease::OutExpo,   Ease::InOutExpo,  Ease::InBack,     Ease::OutBack,
-                        Ease::InOutBack, Ease::InElastic, Ease::OutElastic, Ease::InOutElastic, Ease::InBounce,
+    const Ease all[] = {Ease::Linear,    Ease::InQuad,     Ease::OutQuad,      Ease::InOutQuad,
+                        Ease::InCubic,   Ease::OutCubic,   Ease::InOutCubic,   Ease::InSine,
+                        Ease::OutSine,   Ease::InOutSine,  Ease::InExpo,       Ease::OutExpo,
+                        Ease::InOutExpo, Ease::InBack,     Ease::OutBack,      Ease::InOutBack,
+                        Ease::InElastic, Ease::OutElastic, Ease::InOutElastic, Ease::InBounce,
                         Ease::OutBounce, Ease::InOutBounce};
     for (Ease e : all) {
         SCOPED_TRACE(static_cast<int>(e));
@@ -173,16 +175,16 @@ TEST(TweenEase, EveryCurveHasExactEndPointsAndIsContinuousThere) {
         Ease e;
         float t, v;
     };
-    for (const Mid m : {Mid{Ease::Linear, 0.5f, 0.5f}, Mid{Ease::InQuad, 0.5f, 0.25f}, Mid{Ease::OutQuad, 0.5f, 0.75f},
-                        Mid{Ease::InOutQuad, 0.25f, 0.125f}, Mid{Ease::InCubic, 0.5f, 0.125f},
-                        Mid{Ease::OutCubic, 0.5f, 0.875f}, Mid{Ease::InOutCubic, 0.25f, 0.0625f},
-                        Mid{Ease::InSine, 0.5f, 0.2928932f}, Mid{Ease::OutSine, 0.5f, 0.7071068f},
-                        Mid{Ease::InOutSine, 0.5f, 0.5f}, Mid{Ease::InExpo, 0.5f, 0.03125f},
-                        Mid{Ease::OutExpo, 0.5f, 0.96875f}, Mid{Ease::InOutExpo, 0.5f, 0.5f},
-                        Mid{Ease::InBack, 0.5f, -0.0876975f}, Mid{Ease::OutBack, 0.5f, 1.0876975f},
-                        Mid{Ease::InOutBack, 0.5f, 0.5f}, Mid{Ease::InOutElastic, 0.5f, 0.5f},
-                        Mid{Ease::OutBounce, 0.5f, 0.765625f}, Mid{Ease::InBounce, 0.5f, 0.234375f},
-                        Mid{Ease::InOutBounce, 0.5f, 0.5f}}) {
+    for (const Mid m : {Mid{Ease::Linear, 0.5f, 0.5f},         Mid{Ease::InQuad, 0.5f, 0.25f},
+                        Mid{Ease::OutQuad, 0.5f, 0.75f},       Mid{Ease::InOutQuad, 0.25f, 0.125f},
+                        Mid{Ease::InCubic, 0.5f, 0.125f},      Mid{Ease::OutCubic, 0.5f, 0.875f},
+                        Mid{Ease::InOutCubic, 0.25f, 0.0625f}, Mid{Ease::InSine, 0.5f, 0.2928932f},
+                        Mid{Ease::OutSine, 0.5f, 0.7071068f},  Mid{Ease::InOutSine, 0.5f, 0.5f},
+                        Mid{Ease::InExpo, 0.5f, 0.03125f},     Mid{Ease::OutExpo, 0.5f, 0.96875f},
+                        Mid{Ease::InOutExpo, 0.5f, 0.5f},      Mid{Ease::InBack, 0.5f, -0.0876975f},
+                        Mid{Ease::OutBack, 0.5f, 1.0876975f},  Mid{Ease::InOutBack, 0.5f, 0.5f},
+                        Mid{Ease::InOutElastic, 0.5f, 0.5f},   Mid{Ease::OutBounce, 0.5f, 0.765625f},
+                        Mid{Ease::InBounce, 0.5f, 0.234375f},  Mid{Ease::InOutBounce, 0.5f, 0.5f}}) {
         SCOPED_TRACE(static_cast<int>(m.e));
         EXPECT_NEAR(easeValue(m.e, m.t), m.v, 1e-5f);
     }
@@ -203,17 +205,16 @@ TEST_F(TweenTest, LoopCountsLegsAndPingPongReturns) {
         {-1, Loop::PingPong, 41, 1.0f, true}, {-1, Loop::Restart, 40, 0.0f, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.count << (c.mode == Loop::PingPong ? " ping-pong " : " restart ")
-                                        << c.legsToRun);
+        SCOPED_TRACE(testing::Message()
+                     << c.count << (c.mode == Loop::PingPong ? " ping-pong " : " restart ") << c.legsToRun);
         Engine e;
         Scene& s = e.setScene(std::make_unique<Scene>(e, "T"));
         GameObject& o = s.createObject("o");
         int completions = 0;
-        Tween t = s.tweens()
-                      .moveLocalX(o, 1.0f, 0.5f)
-                      .ease(Ease::Linear)
-                      .loops(c.count, c.mode)
-                      .onComplete([&] { ++completions; });
+        Tween t =
+            s.tweens().moveLocalX(o, 1.0f, 0.5f).ease(Ease::Linear).loops(c.count, c.mode).onComplete([&] {
+                ++completions;
+            });
         for (int i = 0; i < 30 * c.legsToRun; ++i) e.frame(kDt);
         EXPECT_NEAR(o.transform().localPosition().x, c.x, 1e-3f);
         EXPECT_EQ(t.active(), c.active);
@@ -250,7 +251,9 @@ TEST_F(TweenTest, StartValueIsReadWhenTheDelayEnds) {
 
     // The UI getter form reads its start after the delay too.
     float alpha = 1.0f;
-    tweens.alpha(o, [&] { return alpha; }, [&](float a) { alpha = a; }, 0.0f, 0.5f)
+    tweens
+        .alpha(
+            o, [&] { return alpha; }, [&](float a) { alpha = a; }, 0.0f, 0.5f)
         .ease(Ease::Linear)
         .delay(0.1f);
     frames(3);
@@ -258,7 +261,8 @@ TEST_F(TweenTest, StartValueIsReadWhenTheDelayEnds) {
     frames(18);  // 0.25 s after the delay
     EXPECT_NEAR(alpha, 0.25f, 1e-3f);
     Vec2 anchored(10, 10);
-    tweens.anchoredPosition(o, [&] { return anchored; }, [&](Vec2 p) { anchored = p; }, Vec2(0, 20), 0.5f);
+    tweens.anchoredPosition(
+        o, [&] { return anchored; }, [&](Vec2 p) { anchored = p; }, Vec2(0, 20), 0.5f);
     frames(30);
     EXPECT_EQ(anchored, Vec2(0, 20));
 }
