@@ -27,6 +27,18 @@ uint64_t gAllocations = 0;
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
+[[gnu::noinline]] void* operator new(std::size_t size, std::align_val_t align) {
+    ++gAllocations;
+    const std::size_t a = static_cast<std::size_t>(align);
+    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
+    throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+[[gnu::noinline]] void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
 [[gnu::noinline]] void operator delete(void* p) noexcept {
     std::free(p);
 }
@@ -55,6 +67,7 @@ void runTweens(benchmark::State& state, Make make) {
     Tweens& tweens = scene.tweens();
     for (int i = 0; i < n; ++i) make(tweens, scene.createObject("o"), i);
     tweens.update(kDt);  // every tween has started and read its start value
+    if (gAllocations == 0) state.SkipWithError("the allocation counter is not in use");
     const uint64_t before = gAllocations;
     for (auto _ : state) {
         tweens.update(kDt);

@@ -10,9 +10,10 @@
 //
 // A started routine runs at once, inside start(), up to its first co_await; afterwards it resumes in the
 // routine step of the frame (step 6). A wait counts from the time of the frame it begins in and resumes in
-// the first frame whose game time has reached that time plus the wait (counted in whole nanoseconds, an
-// end reached to within 1 us + 1 ppm counting as reached, so 50 frames of 0.02f s make 1 s); every wait, even
-// of 0 s, lasts at least until the next frame. Routines resume in the order they were started.
+// the first frame whose game time has reached that time plus the wait. Time is counted in whole
+// nanoseconds and an end reached to within 1 us + 1 ppm counts as reached, so 50 frames of 0.02f s (each
+// a little short of 0.02) make 1 s. Every wait, even of 0 s, lasts at least until the next frame.
+// Routines resume in the order they were started.
 //
 // A routine stops (its frame is destroyed, the code after its current co_await never runs) when its
 // owner's object is destroyed, when the object is found inactive at a routine step, or by stop() /
