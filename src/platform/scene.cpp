@@ -22,10 +22,10 @@ Scene::Scene(Engine& engine, std::string name) : engine_(&engine), name_(std::mo
 }
 
 Scene::~Scene() {
+    tearingDown_ = true;
     // Objects go first, while the services they unregister from still exist.
     for (auto& o : objects_)
         if (o && !o->destroyed()) markDestroyed(*o);
-    graveyard_.clear();
     objects_.clear();
     roots_.clear();
 }
@@ -78,8 +78,7 @@ void Scene::startPending() {
     batch.swap(pendingStart_);
     for (size_t i = 0; i < batch.size(); ++i) {
         Behaviour* b = batch[i];
-        if (!b || b->started_) continue;
-        if (b->gameObject().destroyed()) continue;
+        if (!b || b->started_ || b->gameObject().destroyed()) continue;
         if (!b->isActiveAndEnabled()) {
             pendingStart_.push_back(b);  // starts when it first becomes active
             continue;
@@ -115,46 +114,46 @@ void Scene::markDestroyed(GameObject& object) {
     const std::vector<Transform*> children = object.transform().children();
     for (Transform* c : children) markDestroyed(c->gameObject());
 
-    tweens_->killObject(object);
-    routines_->killObject(object);
+    if (!tearingDown_) {
+        tweens_->killObject(object);
+        routines_->killObject(object);
+    }
     for (auto& c : object.components_) c->onDestroy();
-    for (auto& b : behaviours_)
-        if (b && &b->gameObject() == &object) b = nullptr;
-    for (auto& b : pendingStart_)
-        if (b && &b->gameObject() == &object) b = nullptr;
-    behavioursDirty_ = true;
 
+    // The object's memory stays until flushDestroyed; until then its behaviours are skipped because the
+    // object reads as destroyed.
     detail::Life* life = object.life_;
     life->object = nullptr;
     if (--life->refs == 0) delete life;
     object.life_ = nullptr;
-
-    for (auto& o : objects_)
-        if (o.get() == &object) {
-            graveyard_.push_back(std::move(o));
-            break;
-        }
+    destroyedPending_ = true;
 }
 
 void Scene::flushDestroyed() {
     // Zone exits owed to colliders that left must run while the destroyed ones are still readable.
     physics_->deliverLostContacts();
-    if (graveyard_.empty() && !behavioursDirty_) return;
-    for (auto& dead : graveyard_) {
-        Transform& t = dead->transform();
-        if (t.parent_) {
+    if (!destroyedPending_) return;
+    destroyedPending_ = false;
+    auto dead = [](const Behaviour* b) { return b == nullptr || b->gameObject().destroyed(); };
+    behaviours_.erase(std::remove_if(behaviours_.begin(), behaviours_.end(), dead), behaviours_.end());
+    pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(), dead), pendingStart_.end());
+
+    const auto firstDead = std::stable_partition(objects_.begin(), objects_.end(),
+                                                 [](const std::unique_ptr<GameObject>& o) { return !o->destroyed(); });
+    std::vector<std::unique_ptr<GameObject>> graveyard(std::make_move_iterator(firstDead),
+                                                       std::make_move_iterator(objects_.end()));
+    objects_.erase(firstDead, objects_.end());
+    // Unlink from live parents and roots before freeing; dead children of dead parents go together.
+    for (auto& o : graveyard) {
+        Transform& t = o->transform();
+        if (t.parent_ && !t.parent_->gameObject().destroyed()) {
             auto& siblings = t.parent_->children_;
             siblings.erase(std::remove(siblings.begin(), siblings.end(), &t), siblings.end());
-        } else {
-            roots_.erase(std::remove(roots_.begin(), roots_.end(), dead.get()), roots_.end());
+        } else if (!t.parent_) {
+            roots_.erase(std::remove(roots_.begin(), roots_.end(), o.get()), roots_.end());
         }
-        for (Transform* c : t.children_) c->parent_ = nullptr;  // already dead, freed in this batch
     }
-    graveyard_.clear();
-    objects_.erase(std::remove(objects_.begin(), objects_.end(), nullptr), objects_.end());
-    behaviours_.erase(std::remove(behaviours_.begin(), behaviours_.end(), nullptr), behaviours_.end());
-    pendingStart_.erase(std::remove(pendingStart_.begin(), pendingStart_.end(), nullptr), pendingStart_.end());
-    behavioursDirty_ = false;
+    graveyard.clear();
 }
 
 }  // namespace resort

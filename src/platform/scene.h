@@ -105,9 +105,9 @@ private:
     std::vector<GameObject*> roots_;
     std::vector<Behaviour*> behaviours_;
     std::vector<Behaviour*> pendingStart_;
-    std::vector<std::unique_ptr<GameObject>> graveyard_;
     std::vector<Template> templates_;
-    bool behavioursDirty_ = false;
+    bool destroyedPending_ = false;
+    bool tearingDown_ = false;
     std::unique_ptr<Tweens> tweens_;
     std::unique_ptr<Routines> routines_;
     std::unique_ptr<Physics> physics_;
