@@ -1,0 +1,12 @@
+#include "customers/npc.h"
+
+namespace resort {
+
+RESORT_REGISTER_COMPONENT(Npc);
+
+void Npc::Exit(GameObject& wayPoint) {
+    targetName = wayPoint.name();
+    targetPoint = wayPoint;
+}
+
+}  // namespace resort

@@ -1,0 +1,229 @@
+#include "stations/table.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/game_manager.h"
+#include "core/store_keys.h"
+#include "customers/npc.h"
+#include "platform/audio.h"
+#include "platform/engine.h"
+#include "platform/fields.h"
+#include "platform/physics.h"
+#include "platform/prefs.h"
+#include "platform/render.h"
+#include "platform/tween.h"
+#include "platform/ui.h"
+#include "player/hero.h"
+#include "stations/money_spawn.h"
+
+namespace resort {
+
+RESORT_REGISTER_COMPONENT(Table);
+
+void Table::visitFields(FieldVisitor& v) {
+    v("table", table);
+    v("buyArea", buyArea);
+    v("moneyTemplate", moneyTemplate);
+    v("isDrink", isDrink);
+    v("isFastFood", isFastFood);
+    v("isBuy", isBuy);
+    v("nova", nova);
+    v("buyAmount", buyAmount);
+    v("buySpeed", buySpeed);
+    v("buyTime", buyTime);
+    v("amount", amount);
+    v("amountLabel", amountLabel);
+    v("buySlider", buySlider);
+    v("wayPoint", wayPoint);
+    v("tip", tip);
+    v("moneySpawnParent", moneySpawnParent);
+    v("drink", drink);
+    v("drinkSpeed", drinkSpeed);
+    v("fastfood", fastfood);
+    v("fastFoodSpeed", fastFoodSpeed);
+    v("customer", customer);
+    v("isCustomer", isCustomer);
+}
+
+bool Table::KnownTip(int tip) {
+    return tip == 1 || tip == 11 || (tip >= 2 && tip <= 5);
+}
+
+void Table::start() {
+    m_AudioSource = gameObject().getComponent<AudioSource>();
+    _gm = scene().findObjectOfType<GameManager>();
+    if (amountLabel) amountLabel->text = GameManager::ExchangeMoney(buyAmount);
+}
+
+void Table::ShowRemainingPrice() {
+    if (amountLabel) amountLabel->text = GameManager::ExchangeMoney(buyAmount - amount);
+}
+
+void Table::onZoneStay(Collider& other) {
+    BuyByStanding(other);
+}
+
+void Table::BuyByStanding(Collider& other) {
+    if (!other.gameObject().compareTag("Player") || isBuy || !_gm) return;
+    const Hero* hero = other.gameObject().getComponent<Hero>();
+    const float dt = engine().time().deltaTime;
+
+    bool boughtByTime = false;
+    if (_gm->MoneyAmount > 0.0f && hero && !hero->pressed) {
+        if (buyTime >= buySpeed) {
+            isBuy = true;
+            Buy();
+            boughtByTime = true;
+        } else {
+            // The last slice never charges more than what is left of the price.
+            const float step = std::min(dt / buySpeed * buyAmount, buyAmount - amount);
+            if (step > 0.0f && _gm->MoneyAmount >= step) {
+                buyTime += dt;
+                amount += step;
+                ShowRemainingPrice();
+                _gm->MoneyUpdate(-step);
+            }
+            const float balance = _gm->MoneyAmount;
+            if (step > 0.0f && balance > 0.0f && balance < step) {
+                buyTime += dt;
+                amount += balance;
+                ShowRemainingPrice();
+                _gm->MoneyUpdate(-balance);
+            }
+        }
+        if (buySlider && buyAmount > 0.0f) buySlider->setFillAmount(amount / buyAmount);
+    }
+
+    if (!boughtByTime && buyAmount - amount <= 0.0f) {
+        isBuy = true;
+        Buy();
+    }
+}
+
+void Table::CallCustomer(float delay) {
+    scene().tweens().delayedCall(gameObject(), delay, [gm = _gm, point = wayPoint] {
+        if (gm && point) gm->CreateCustomer(*point);
+    });
+}
+
+void Table::Buy() {
+    if (m_AudioSource) m_AudioSource->play();
+    isBuy = true;
+    if (nova) nova->setActive(true);
+    if (buyArea) buyArea->setActive(false);
+    if (!KnownTip(tip)) return;
+
+    switch (tip) {
+        case 1:
+        case 11:
+            if (table) {
+                table->setActive(true);
+                table->transform().setLocalScale(Vec3(0.0f));
+                scene().tweens().scaleTo(*table, Vec3(1.0f), 0.2f).ease(Ease::InBounce);
+            }
+            if (drink) drink->setActive(false);
+            if (fastfood) fastfood->setActive(false);
+            if (tip == 1 && _gm && wayPoint) _gm->helperPointList.push_back(wayPoint);
+            CallCustomer(0.5f);
+            break;
+        case 2: {
+            if (table) {
+                table->setActive(true);
+                std::vector<MeshRenderer*> renderers;
+                table->getComponentsInChildren(renderers, true);
+                for (MeshRenderer* r : renderers)
+                    for (Material& m : r->materials()) {
+                        Color c = m.color(Material::kBaseColor);
+                        c.a = 1.0f;
+                        m.setColor(Material::kBaseColor, c);
+                    }
+            }
+            CallCustomer(0.5f);
+            CallCustomer(1.5f);
+            CallCustomer(2.5f);
+            break;
+        }
+        case 3:
+            if (table) table->setActive(true);
+            if (moneySpawnParent) moneySpawnParent->setActive(true);
+            break;
+        case 4:
+            if (table) table->setActive(true);
+            break;
+        case 5:
+            if (table) table->setActive(false);
+            break;
+        default:
+            break;
+    }
+
+    PrefStore& prefs = engine().prefs();
+    prefs.setInt(gameObject().name(), storekeys::kBought);
+    prefs.save();
+}
+
+void Table::CustomerStart() {
+    if (moneySpawnParent) moneySpawnParent->setActive(true);
+    isCustomer = true;
+}
+
+void Table::DrinkStart() {
+    if (isDrink) return;
+    isDrink = true;
+    if (drink) drink->setActive(true);
+    scene().tweens().delayedCall(
+        gameObject(), drinkSpeed,
+        [self = Ref<Table>(this), served = customer, known = static_cast<bool>(customer)] {
+            if (!self) return;
+            self->isDrink = false;
+            if (self->drink) self->drink->setActive(false);
+            self->ServingDone(served, known);
+        });
+}
+
+void Table::FastFoodStart() {
+    if (isFastFood) return;
+    isFastFood = true;
+    if (fastfood) fastfood->setActive(true);
+    scene().tweens().delayedCall(
+        gameObject(), fastFoodSpeed,
+        [self = Ref<Table>(this), served = customer, known = static_cast<bool>(customer)] {
+            if (!self) return;
+            self->isFastFood = false;
+            if (self->fastfood) self->fastfood->setActive(false);
+            self->ServingDone(served, known);
+        });
+}
+
+void Table::ServingDone(const ObjectRef& served, bool known) {
+    SpawnDrinkMoney();
+    // The customer served leaves, not one that has since set off towards this station; one that has
+    // already gone needs no sending away.
+    const ObjectRef& leaving = known ? served : customer;
+    if (leaving) {
+        GameObject* exitPoint = scene().find("exitPoint");
+        Npc* npc = leaving->getComponent<Npc>();
+        if (npc && exitPoint) npc->Exit(*exitPoint);
+    }
+    if (_gm && wayPoint) _gm->CreateCustomer(*wayPoint);
+    isCustomer = false;
+}
+
+void Table::SpawnDrinkMoney() {
+    if (!moneySpawnParent || !moneyTemplate) return;
+    MoneySpawn* pile = moneySpawnParent->getComponent<MoneySpawn>();
+    if (!pile) return;
+    for (int i = 0; i < 2; ++i) {
+        const int n = pile->moneyNum();
+        if (n >= pile->maxLimit) continue;
+        GameObject& note = scene().instantiate(moneyTemplate, moneySpawnParent->transform());
+        Vec3 slot;
+        MoneySpawn::SlotPosition(1, n, slot);
+        note.transform().setLocalEulerAngles(MoneySpawn::SlotEuler());
+        note.transform().setLocalPosition(slot);
+        pile->moneyList.push(note);
+    }
+}
+
+}  // namespace resort
