@@ -84,6 +84,17 @@ TEST(Scene2Play, WalkDownTheRampIntoThePoolAndBackOut) {
     EXPECT_GT(g.pos().y, -0.2f);
 }
 
+TEST(Scene2Play, AStoredBalanceIsDrawnOnTheHerosBack) {
+    GameHarness g;
+    g.prefs().setFloat(storekeys::TotalMoney, 200);
+    g.engine().loadSceneNow("Scene2");
+    g.run(0.3f);
+    GameObject& stack = g.object("Hero/StackHolder/MoneyStack");
+    EXPECT_TRUE(stack.activeInHierarchy());
+    EXPECT_FLOAT_EQ(stack.transform().localScale().y, 20.0f);
+    EXPECT_EQ(g.get<Label>("Canvas/MoneyPanel/MoneyText").text, "$ 200");
+}
+
 TEST(Scene2Play, RestoredStationsComeBackAfterARestart) {
     Resort g;
     g.get<Table>("Stations/Cabana").Buy();
