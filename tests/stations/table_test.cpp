@@ -98,9 +98,12 @@ TEST(BuyByStanding, ABalanceBelowOneSliceIsPaidOutAndTheStationWaits) {
     EXPECT_FALSE(t.isBuy);
 
     // Earning more resumes the payment from where it stopped.
+    const int customers = g.gm().cNum;
     g.gm().MoneyUpdate(100.0f);
     for (int i = 0; i < 400 && !t.isBuy; ++i) g.frames(1);
     EXPECT_TRUE(t.isBuy);
+    g.run(1.0f);
+    EXPECT_EQ(g.gm().cNum, customers + 1) << "bought once, one customer";
     EXPECT_GE(t.buyTime, t.buySpeed) << "partial payments count full steps, so time completes it";
     EXPECT_GE(g.gm().MoneyAmount, 70.0f - 1e-3f) << "the shortfall is not charged";
 }
