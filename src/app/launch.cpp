@@ -25,14 +25,6 @@ std::unique_ptr<Engine> launch(const Options& options, bool headless) {
     config.headless = headless;
     auto engine = std::make_unique<Engine>(config);
 
-    const std::string prefsPath = options.prefsPath.empty() ? defaultPrefsPath() : options.prefsPath;
-    auto prefs = std::make_unique<PrefStore>(prefsPath);
-    const PrefOpenReport& report = prefs->openReport();
-    if (report.outcome == PrefOpenReport::Outcome::unavailable)
-        throw LaunchError{"resort: " + report.message};
-    // A store moved aside has already said so through the log.
-    engine->setPrefs(std::move(prefs));
-
     if (!options.scenePath.empty()) {
         // The scene file stands in for the resort, also when the game restarts the level.
         const std::string path = options.scenePath;
@@ -53,11 +45,24 @@ std::unique_ptr<Engine> launch(const Options& options, bool headless) {
         }
     }
 
+    // Everything that can refuse the launch is checked before the store file is touched.
+    std::unique_ptr<Scene> first;
     try {
-        engine->loadSceneNow("Scene2");
+        first =
+            engine->sceneLoader ? engine->sceneLoader(*engine, "Scene2") : loadSceneByName(*engine, "Scene2");
     } catch (const SceneError& e) {
         throw LaunchError{std::string("resort: ") + e.what()};
     }
+
+    const std::string prefsPath = options.prefsPath.empty() ? defaultPrefsPath() : options.prefsPath;
+    auto prefs = std::make_unique<PrefStore>(prefsPath);
+    const PrefOpenReport& report = prefs->openReport();
+    if (report.outcome == PrefOpenReport::Outcome::unavailable)
+        throw LaunchError{"resort: " + report.message};
+    // A store moved aside has already said so through the log.
+    engine->setPrefs(std::move(prefs));
+
+    engine->setScene(std::move(first));
     return engine;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/services.h"
 
+#include "platform/log.h"
+
 #include <algorithm>
 #include <iostream>
 #include <utility>
@@ -104,7 +106,7 @@ void Services::setSocialBackend(std::unique_ptr<SocialBackend> backend) {
 }
 
 void Services::record(std::string event) {
-    if (echoEvents) std::cerr << "[services] " << event << '\n';
+    if (echoEvents) log::debug(std::string("services: ") + std::string(event));
     events_.push_back(std::move(event));
 }
 

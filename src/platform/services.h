@@ -124,7 +124,7 @@ class Services {
     // What the services were asked to do, oldest first ("analytics.initialise", "social.activateApp"...).
     const std::vector<std::string>& events() const { return events_; }
     void record(std::string event);
-    // Also write each event to the diagnostic log (stderr until the engine's log lands).
+    // Also write each event to the diagnostic log, at debug level.
     bool echoEvents = true;
 
   private:
