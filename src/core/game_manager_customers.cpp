@@ -37,14 +37,17 @@ ObjectRef hair(const Npc& npc, int index) {
 }  // namespace
 
 void GameManager::CreateCustomer(GameObject& wayPoint) {
-    if (!customerTemplate) return;
     // The list is the one record of who was created: the new customer's index is its length, and cNum
-    // follows it, so neither can point past the other.
+    // follows it, so neither can point past the other. Without a template the entry stays empty.
     const int n = static_cast<int>(customerList.size());
+    cNum = n + 1;
+    if (!customerTemplate) {
+        customerList.emplace_back();
+        return;
+    }
     GameObject& customer = scene().instantiate(customerTemplate, SpawnSpots::at(n),
                                                eulerDegrees(Vec3(0.0f, SpawnSpots::kYaw, 0.0f)));
     customerList.emplace_back(customer);
-    cNum = n + 1;
 
     Npc* npc = customer.getComponent<Npc>();
     if (!npc) return;

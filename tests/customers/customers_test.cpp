@@ -295,9 +295,9 @@ TEST_F(Customers, JustStandIgnoresSunbedsAndSlides) {
 }
 
 TEST_F(Customers, ActsOnlyOnItsOwnTaggedTarget) {
-    Npc& npc = game.scene()
-                   .instantiate(game.scene().findTemplate("Customer"), Vec3(5, 0, 5), kIdentityRotation)
-                   .getComponent<Npc>()[0];
+    GameObject& customer =
+        game.scene().instantiate(game.scene().findTemplate("Customer"), Vec3(5, 0, 5), kIdentityRotation);
+    Npc& npc = *customer.getComponent<Npc>();
     game.frames(1);
     Collider& decoy = *game.object("Decoy").getComponent<Collider>();
     Collider& corner = *game.object("Corner/WayPoint").getComponent<Collider>();
