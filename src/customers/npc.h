@@ -1,22 +1,89 @@
-// One customer of the resort (placeholder until customers are built): remembers where it was sent.
+// One customer of the resort: walks on the navigation area to the waypoint of the station that called it
+// and acts there by the waypoint's kind (pays the entry fee, sits down to be served, slides, stops); sent
+// to the exit once served, it removes itself a fixed time later. Driven only by calls, zone enters and
+// delayed calls: it has no per-frame work.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/object.h"
 #include "platform/registry.h"
+#include "platform/scene.h"
 
 namespace resort {
+
+class Animator;
+class CapsuleCollider;
+class GameManager;
+class NavAgent;
 
 class Npc : public Behaviour {
   public:
     RESORT_COMPONENT(Npc)
 
+    enum class NPCMode { wander = 0, swim = 1, sunbath = 2, burn = 3 };
+
+    static constexpr float kEntryFee = 10.0f;
+    static constexpr float kLeaveTime = 10.0f;
+    static constexpr float kSeatedHeight = 0.11f;
+    static constexpr float kSitTurnTime = 0.2f;
+    static constexpr float kSitDelay = 0.22f;
+    static constexpr float kSlideClimbTime = 2.0f;
+    static constexpr float kSlideTurnAt = 1.85f;
+    static constexpr float kSlideDownAt = 2.2f;
+    static constexpr float kSlideDownTime = 0.5f;
+    static constexpr float kSlideCycle = 2.75f;
+
+    bool isTutorial = false;
+    float burnRatio = 0.0f;
+
+    // The look, chosen when the customer is created.
+    int gender = 1;
+    ObjectRef body;
+    ObjectRef mayo1;
+    ObjectRef mayo2;
+    ObjectRef short1;
+    ObjectRef tshirt1;
+    ObjectRef moustache1;
+    std::vector<ObjectRef> hairList;
+
     std::string targetName;
     ObjectRef targetPoint;
+    Template moneyParticle;
+    // Arrival at the target is acted upon only while set.
+    bool isNavigate = true;
+    // Sunbeds and slides are ignored on arrival.
+    bool isJustStand = false;
 
-    // Sends the customer away to `wayPoint` (the stations pass the scene's "exitPoint").
+    void visitFields(FieldVisitor& v) override;
+    void start() override;
+    void onZoneEnter(Collider& other) override;
+
+    // Sets off towards a station's waypoint after a random moment of up to 1 s.
+    void Target(GameObject& wayPoint);
+    // Leaves for `wayPoint` after a random moment of up to 1 s and is removed kLeaveTime after leaving.
     void Exit(GameObject& wayPoint);
+
+    NPCMode mode() const { return npcMode; }
+    bool enterPaid() const { return isEnterPaid; }
+
+  private:
+    void SetOff(const ObjectRef& wayPoint);
+    void Leave(const ObjectRef& wayPoint);
+    void PayEntry();
+    void SitDown(GameObject& wayPoint, float sitAngle);
+    void Slide(GameObject& wayPoint);
+    void SetBool(const char* parameter, bool value);
+    void EnableAgent(bool on);
+    void WalkTo(const GameObject& target);
+
+    Ref<NavAgent> agent;
+    NPCMode npcMode = NPCMode::wander;
+    Ref<Animator> Anim;
+    Ref<CapsuleCollider> capCol;
+    Ref<GameManager> gameManager;
+    bool isEnterPaid = false;
 };
 
 }  // namespace resort

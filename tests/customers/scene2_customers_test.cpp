@@ -1,0 +1,81 @@
+// The resort scene with every station bought and its seated customers served as soon as they sit: the
+// customers keep coming, reach their waypoints and leave, and the number alive stays bounded.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/game_manager.h"
+#include "customers/npc.h"
+#include "customers/wp_controller.h"
+#include "platform/navigation.h"
+#include "platform/scene.h"
+#include "stations/table.h"
+#include "support/game_harness.h"
+
+using namespace resort;
+using resort::test::GameHarness;
+
+TEST(Scene2Customers, EveryWaypointIsReachableFromEverySpawnSpot) {
+    GameHarness game;
+    game.engine().loadSceneNow("Scene2");
+    Scene& scene = game.scene();
+    std::vector<WPController*> wayPoints;
+    scene.findObjectsOfType(wayPoints);
+    ASSERT_GE(wayPoints.size(), 10u);
+    int kinds[6] = {};
+    for (WPController* w : wayPoints) {
+        if (w->wayPointType >= 0 && w->wayPointType < 6) ++kinds[w->wayPointType];
+        EXPECT_TRUE(w->gameObject().compareTag("WayPoint"));
+        ASSERT_NE(w->transform().parent(), nullptr);
+        EXPECT_NE(w->transform().parent()->gameObject().getComponent<Table>(), nullptr)
+            << w->gameObject().name();
+        for (int n : {0, 49}) {
+            const Vec3 spot(0.0f, 0.0f, -22.0f - static_cast<float>(n / 5));
+            EXPECT_GT(scene.navigation().pathLength(spot, w->transform().position()), 0.0f)
+                << w->transform().parent()->gameObject().name();
+        }
+        if (w->wayPointType == WPController::kSlide) {
+            EXPECT_NE(w->gameObject().findChild("p1"), nullptr);
+            Vec3 p;
+            ASSERT_NE(w->gameObject().findChild("p2"), nullptr);
+            EXPECT_TRUE(scene.navigation().samplePosition(
+                w->gameObject().findChild("p2")->transform().position(), 0.3f, p));
+        }
+    }
+    EXPECT_GE(kinds[WPController::kSunbed], 1);
+    EXPECT_GE(kinds[WPController::kSlide], 1);
+    EXPECT_GE(kinds[WPController::kEntry], 1);
+    EXPECT_GE(kinds[WPController::kStop], 1);
+    EXPECT_NE(scene.find("exitPoint"), nullptr);
+}
+
+TEST(Scene2Customers, ServedCustomersKeepComingAndGoing) {
+    GameHarness game;
+    game.engine().loadSceneNow("Scene2");
+    game.run(0.5f);
+    std::vector<Table*> stations;
+    game.scene().findObjectsOfType(stations);
+    for (Table* t : stations) t->Buy();
+    GameManager& gm = game.get<GameManager>("GameManager");
+
+    int maxAlive = 0;
+    int served = 0;
+    constexpr float kMinutes = 5.0f;
+    for (int second = 0; second < static_cast<int>(kMinutes * 60); ++second) {
+        game.run(1.0f);
+        for (Table* t : stations)
+            if (t->isCustomer && !t->isDrink) {
+                t->DrinkStart();
+                ++served;
+            }
+        int alive = 0;
+        for (const ObjectRef& c : gm.customerList) alive += c ? 1 : 0;
+        maxAlive = std::max(maxAlive, alive);
+    }
+    // Four sunbeds served every few seconds: tens of customers have come and gone.
+    EXPECT_GT(served, 40);
+    EXPECT_GT(gm.cNum, 40);
+    EXPECT_EQ(gm.cNum, static_cast<int>(gm.customerList.size()));
+    // Per sunbed one seated or walking in and at most a few leaving; plus the slide, bar and entry guests.
+    EXPECT_LE(maxAlive, 4 * 4 + 9);
+}
