@@ -1,0 +1,197 @@
+#include "app/window_app.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/engine.h"
+
+#if RESORT_HAS_WINDOW
+
+#include <SDL2/SDL.h>
+
+#include <cmath>
+#include <exception>
+#include <memory>
+#include <thread>
+
+#include "platform/input.h"
+#include "platform/prefs.h"
+#include "platform/scene.h"
+#include "platform/services.h"
+#include "platform/window/scene_renderer.h"
+#include "platform/window/sdl_audio.h"
+#include "platform/window/sdl_window.h"
+#include "platform/window/shapes.h"
+#include "platform/window/ui_painter.h"
+
+namespace resort {
+
+namespace {
+
+constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr double kFixedFrame = 1.0 / 60.0;
+
+double secondsSince(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+bool envSet(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+}  // namespace
+
+int runWindow(Engine& engine, const Options& options, const WindowHooks& hooks) {
+    const bool shot = !options.screenshotPath.empty();
+    if (shot) {
+        // Without a display, SDL would try the usual drivers first and warn; say what works here.
+        if (!envSet("SDL_VIDEODRIVER") && !envSet("DISPLAY") && !envSet("WAYLAND_DISPLAY"))
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        if (!envSet("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+
+    std::vector<PointerEvent> script;
+    if (!options.inputPath.empty()) {
+        try {
+            script = loadPointerScript(options.inputPath, Vec2(static_cast<float>(options.width),
+                                                               static_cast<float>(options.height)));
+        } catch (const PointerScriptError& e) {
+            std::fprintf(stderr, "resort: %s\n", e.what());
+            return 2;
+        }
+    }
+
+    engine.input().setScreenSize(Vec2(static_cast<float>(options.width), static_cast<float>(options.height)));
+    auto audioOwned = std::make_unique<gfx::SdlAudio>();
+    gfx::SdlAudio& audio = *audioOwned;
+    engine.setAudio(std::move(audioOwned));
+    audio.setMuted(engine.prefs().getInt(kAudioMutedKey) == 1);
+    gfx::registerShapedMeshes();
+    if (hooks.loadScene) hooks.loadScene();
+    engine.input().push(script);
+
+    std::unique_ptr<gfx::Window> window;
+    std::unique_ptr<gfx::SceneRenderer> renderer;
+    std::unique_ptr<gfx::UiPainter> painter;
+    try {
+        gfx::WindowConfig config;
+        config.width = options.width;
+        config.height = options.height;
+        config.hidden = shot;
+        window = std::make_unique<gfx::Window>(config);
+        renderer = std::make_unique<gfx::SceneRenderer>();
+        painter = std::make_unique<gfx::UiPainter>(kFont);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "resort: %s\n", e.what());
+        return 1;
+    }
+
+    const int shotFrames = shot ? std::max(1, static_cast<int>(std::ceil(options.seconds / kFixedFrame - 1e-6))) : 0;
+    int frame = 0;
+    bool draw = true;
+    double firstFrame = -1.0;
+    engine.onRender = [&](Scene& scene) {
+        if (!draw) return;
+        const gfx::Viewport vp = window->viewport();
+        renderer->draw(scene, vp);
+        painter->drawWorld(renderer->worldCanvases(), renderer->viewProjection());
+        painter->drawScreen(scene, vp, window->logicalSize());
+    };
+
+    auto goBackground = [&] {
+        engine.services().notifyPause(true);
+        audio.setDevicePaused(true);
+        // The system may end a backgrounded app without warning: make progress durable now.
+        engine.prefs().save();
+        engine.prefs().checkpoint();
+    };
+    auto comeBack = [&] {
+        audio.setDevicePaused(false);
+        engine.services().notifyPause(false);
+    };
+
+    int exitCode = 0;
+    auto last = std::chrono::steady_clock::now();
+    while (true) {
+        gfx::WindowEvents ev = window->pump(engine.input(), engine.time().time);
+        if (ev.quit) break;
+        if (ev.toggleMute) {
+            audio.setMuted(!audio.muted());
+            engine.prefs().setInt(kAudioMutedKey, audio.muted() ? 1 : 0);
+            engine.prefs().save();
+        }
+        if (ev.paused && !shot) {
+            goBackground();
+            while (window->background() && !ev.quit) {
+                window->waitEvent();
+                ev = window->pump(engine.input(), engine.time().time);
+            }
+            if (ev.quit) break;
+            comeBack();
+            last = std::chrono::steady_clock::now();
+        }
+
+        double dt = kFixedFrame;
+        if (!shot) {
+            const auto now = std::chrono::steady_clock::now();
+            dt = std::clamp(std::chrono::duration<double>(now - last).count(), 0.0, 0.1);
+            last = now;
+        }
+        // A screenshot run draws its first frame (start-up time) and its last (the picture).
+        draw = !shot || frame == 0 || frame == shotFrames - 1;
+        engine.frame(static_cast<float>(dt));
+        ++frame;
+        if (firstFrame < 0.0) {
+            glFinish();
+            firstFrame = secondsSince(hooks.started);
+            if (!shot) audio.openDevice();  // after the first picture: nothing that can wait comes before it
+        }
+        if (shot && frame >= shotFrames) {
+            glFinish();
+            if (!window->writePng(options.screenshotPath)) {
+                std::fprintf(stderr, "resort: cannot write the screenshot %s\n", options.screenshotPath.c_str());
+                exitCode = 1;
+                break;
+            }
+            std::string hero = "none";
+            if (Scene* s = engine.scene())
+                if (GameObject* h = s->find("Hero")) {
+                    const Vec3 p = h->transform().position();
+                    char text[96];
+                    std::snprintf(text, sizeof text, "%.3f %.3f %.3f", p.x, p.y, p.z);
+                    hero = text;
+                }
+            std::printf("screenshot %s frames %d first-frame-ms %.0f hero %s\n", options.screenshotPath.c_str(), frame,
+                        firstFrame * 1000.0, hero.c_str());
+            break;
+        }
+        if (draw) window->swap();
+        if (!shot) {
+            // Without vsync (some drivers ignore it) keep to the target frame rate.
+            const int fps = engine.services().targetFrameRate();
+            const double budget = 1.0 / (fps > 0 ? fps : 60);
+            const double spent = secondsSince(last);
+            if (spent < budget - 0.002)
+                std::this_thread::sleep_for(std::chrono::duration<double>(budget - spent - 0.001));
+        }
+    }
+    engine.onRender = nullptr;
+    engine.prefs().save();
+    return exitCode;
+}
+
+}  // namespace resort
+
+#else
+
+namespace resort {
+
+int runWindow(Engine&, const Options&, const WindowHooks&) {
+    std::fputs("resort: this build has no window; use --headless\n", stderr);
+    return 1;
+}
+
+}  // namespace resort
+
+#endif

@@ -1,0 +1,557 @@
+#include "platform/window/scene_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "platform/animator.h"
+#include "platform/engine.h"
+#include "platform/render.h"
+#include "platform/scene.h"
+#include "platform/ui.h"
+#include "platform/window/shapes.h"
+#include "platform/window/textures.h"
+
+namespace resort::gfx {
+
+namespace {
+
+const char* kVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec3 aDelta;
+layout(location = 4) in vec4 iM0;
+layout(location = 5) in vec4 iM1;
+layout(location = 6) in vec4 iM2;
+layout(location = 7) in vec4 iM3;
+layout(location = 8) in vec4 iColor;
+layout(location = 9) in vec4 iST;
+layout(location = 10) in vec4 iMisc;
+uniform mat4 uViewProj;
+uniform mat4 uLight;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+out vec3 vShadow;
+out vec3 vWorld;
+flat out vec2 vLayer;
+void main() {
+    mat4 m = mat4(iM0, iM1, iM2, iM3);
+    vec4 w = m * vec4(aPos + aDelta * iMisc.y, 1.0);
+    // Cofactor matrix: transforms normals correctly under non-uniform scale.
+    vec3 c0 = cross(m[1].xyz, m[2].xyz);
+    mat3 cof = mat3(c0, cross(m[2].xyz, m[0].xyz), cross(m[0].xyz, m[1].xyz));
+    vNormal = cof * aNormal * sign(dot(m[0].xyz, c0));
+    vUv = aUv * iST.xy + iST.zw;
+    vColor = iColor;
+    vWorld = w.xyz;
+    vShadow = (uLight * w).xyz * 0.5 + 0.5;
+    vLayer = iMisc.xz;
+    gl_Position = uViewProj * w;
+}
+)";
+
+const char* kFragment = R"(
+uniform mediump sampler2DArray uTex;
+uniform highp sampler2DShadow uShadowMap;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform vec3 uSky;
+uniform vec3 uGround;
+uniform vec3 uCamPos;
+uniform vec3 uFog;
+uniform vec2 uFogRange;
+uniform float uTime;
+uniform float uShadowLight;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColor;
+in vec3 vShadow;
+in vec3 vWorld;
+flat in vec2 vLayer;
+out vec4 outColor;
+void main() {
+    vec2 uv = vUv;
+    bool water = vLayer.y > 0.5;
+    if (water) uv += vec2(sin(uTime * 0.5 + vWorld.z * 0.2) * 0.04, uTime * 0.06);
+    vec4 t = texture(uTex, vec3(uv, vLayer.x));
+    vec3 base = t.rgb * 2.0 * mix(vec3(1.0), vColor.rgb, t.a);
+    vec3 n = normalize(vNormal);
+    float lit = clamp(dot(n, uSunDir) * 0.75 + 0.25, 0.0, 1.0);
+    float shade = 1.0;
+    if (all(greaterThan(vShadow, vec3(0.0))) && all(lessThan(vShadow, vec3(1.0))))
+        shade = texture(uShadowMap, vShadow - vec3(0.0, 0.0, 0.0015));
+    vec3 ambient = mix(uGround, uSky, n.y * 0.5 + 0.5);
+    vec3 c = base * (ambient + uSunColor * lit * mix(uShadowLight, 1.0, shade));
+    if (water) {
+        vec3 view = normalize(uCamPos - vWorld);
+        float spec = pow(max(dot(reflect(-uSunDir, n), view), 0.0), 40.0);
+        float glint = step(0.93, fract(sin(dot(floor(vWorld.xz * 3.0 + uTime * 0.7), vec2(12.9898, 78.233))) * 43758.5));
+        c += uSunColor * (spec * 0.6 + glint * 0.12 * shade);
+    }
+    float fog = clamp((distance(uCamPos, vWorld) - uFogRange.x) / (uFogRange.y - uFogRange.x), 0.0, 1.0);
+    outColor = vec4(mix(c, uFog, fog * fog), vColor.a);
+}
+)";
+
+const char* kShadowVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 3) in vec3 aDelta;
+layout(location = 4) in vec4 iM0;
+layout(location = 5) in vec4 iM1;
+layout(location = 6) in vec4 iM2;
+layout(location = 7) in vec4 iM3;
+layout(location = 10) in vec4 iMisc;
+uniform mat4 uLight;
+void main() { gl_Position = uLight * mat4(iM0, iM1, iM2, iM3) * vec4(aPos + aDelta * iMisc.y, 1.0); }
+)";
+
+const char* kShadowFragment = R"(
+void main() {}
+)";
+
+const Vec3 kSunDir = glm::normalize(Vec3(-0.45f, 1.0f, -0.55f));  // towards the sun
+const Vec3 kSky(0.53f, 0.80f, 0.95f);
+constexpr float kParticleCount = 18.0f;
+
+Mat4 trs(const Vec3& p, const Quat& r, const Vec3& s) {
+    Mat4 m = glm::mat4_cast(r);
+    m[0] *= s.x;
+    m[1] *= s.y;
+    m[2] *= s.z;
+    m[3] = Vec4(p, 1.0f);
+    return m;
+}
+
+float maxScale(const Mat4& m) {
+    return std::sqrt(std::max({glm::dot(Vec3(m[0]), Vec3(m[0])), glm::dot(Vec3(m[1]), Vec3(m[1])),
+                               glm::dot(Vec3(m[2]), Vec3(m[2]))}));
+}
+
+float hash01(uint32_t h) {
+    h = (h ^ 61u) ^ (h >> 16);
+    h *= 9u;
+    h ^= h >> 4;
+    h *= 0x27d4eb2du;
+    h ^= h >> 15;
+    return static_cast<float>(h & 0xffffu) / 65535.0f;
+}
+
+}  // namespace
+
+SceneRenderer::SceneRenderer() : view_(CameraPose{}, Vec2(720.0f, 1280.0f)) {
+    program_ = buildProgram("scene", kVertex, kFragment);
+    shadowProgram_ = buildProgram("shadow", kShadowVertex, kShadowFragment);
+    uViewProj_ = glGetUniformLocation(program_, "uViewProj");
+    uLight_ = glGetUniformLocation(program_, "uLight");
+    uTime_ = glGetUniformLocation(program_, "uTime");
+    uSunDir_ = glGetUniformLocation(program_, "uSunDir");
+    uSunColor_ = glGetUniformLocation(program_, "uSunColor");
+    uSky_ = glGetUniformLocation(program_, "uSky");
+    uGround_ = glGetUniformLocation(program_, "uGround");
+    uCamPos_ = glGetUniformLocation(program_, "uCamPos");
+    uFog_ = glGetUniformLocation(program_, "uFog");
+    uFogRange_ = glGetUniformLocation(program_, "uFogRange");
+    uTex_ = glGetUniformLocation(program_, "uTex");
+    uShadowMap_ = glGetUniformLocation(program_, "uShadowMap");
+    uShadowLight_ = glGetUniformLocation(program_, "uShadowLight");
+
+    // Textures: one array, one layer per procedural texture.
+    const int layers = static_cast<int>(textureNames().size());
+    glGenTextures(1, &textures_);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, textures_);
+    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, kTextureSize, kTextureSize, layers, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 nullptr);
+    for (int l = 0; l < layers; ++l) {
+        const std::vector<uint8_t> texels = paintTexture(l);
+        glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, l, kTextureSize, kTextureSize, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                        texels.data());
+    }
+    glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_REPEAT);
+
+    // Shadow map: depth only, compared in the sampler (filtered, so edges come out soft).
+    glGenTextures(1, &shadowTex_);
+    glBindTexture(GL_TEXTURE_2D, shadowTex_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &shadowFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        std::fprintf(stderr, "renderer: no shadow framebuffer; drawing without shadows\n");
+        shadows = false;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+    glGenBuffers(1, &instanceVbo_);
+    for (const std::string& name : shapeNames()) {
+        const Shape s = makeShape(name);
+        uploadMesh(name, s.mesh, s.partEnds, s.castsShadow, s.radius);
+    }
+    sphereMesh_ = meshByName_.at("sphere");
+    for (const char* flat : {"plane", "disc"}) meshes_[static_cast<size_t>(meshByName_.at(flat))].drawLast = true;
+    reportGlError("renderer set-up");
+}
+
+SceneRenderer::~SceneRenderer() {
+    for (Mesh& m : meshes_) {
+        glDeleteVertexArrays(1, &m.vao);
+        glDeleteBuffers(1, &m.vbo);
+        glDeleteBuffers(1, &m.ebo);
+    }
+    glDeleteBuffers(1, &instanceVbo_);
+    glDeleteFramebuffers(1, &shadowFbo_);
+    glDeleteTextures(1, &shadowTex_);
+    glDeleteTextures(1, &textures_);
+    glDeleteProgram(program_);
+    glDeleteProgram(shadowProgram_);
+}
+
+int SceneRenderer::uploadMesh(const std::string& name, const MeshData& mesh, const std::vector<uint32_t>& partEnds,
+                              bool castsShadow, float radius) {
+    Mesh m;
+    m.name = name;
+    m.castsShadow = castsShadow;
+    m.radius = radius;
+    const size_t n = mesh.positions.size();
+    const std::vector<Vec3>* deltas = mesh.blendShapes.empty() ? nullptr : &mesh.blendShapes[0].deltas;
+    std::vector<float> vertices;
+    vertices.reserve(n * 11);
+    for (size_t i = 0; i < n; ++i) {
+        const Vec3 p = mesh.positions[i];
+        const Vec3 nn = i < mesh.normals.size() ? mesh.normals[i] : Vec3(0, 1, 0);
+        const Vec2 uv = i < mesh.uvs.size() ? mesh.uvs[i] : Vec2(0);
+        const Vec3 d = deltas && i < deltas->size() ? (*deltas)[i] : Vec3(0);
+        vertices.insert(vertices.end(), {p.x, p.y, p.z, nn.x, nn.y, nn.z, uv.x, uv.y, d.x, d.y, d.z});
+    }
+    glGenVertexArrays(1, &m.vao);
+    glBindVertexArray(m.vao);
+    glGenBuffers(1, &m.vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data(),
+                 GL_STATIC_DRAW);
+    constexpr GLsizei stride = 11 * sizeof(float);
+    const int sizes[] = {3, 3, 2, 3};
+    size_t offset = 0;
+    for (GLuint a = 0; a < 4; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
+        offset += static_cast<size_t>(sizes[a]) * sizeof(float);
+    }
+    glGenBuffers(1, &m.ebo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)),
+                 mesh.indices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    for (GLuint a = 4; a <= 10; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribDivisor(a, 1);
+    }
+    glBindVertexArray(0);
+    uint32_t first = 0;
+    for (uint32_t end : partEnds) {
+        if (m.parts.size() == kMaxParts) break;
+        m.parts.emplace_back(first, end - first);
+        first = end;
+    }
+    if (m.parts.empty()) m.parts.emplace_back(0, static_cast<uint32_t>(mesh.indices.size()));
+    meshes_.push_back(std::move(m));
+    const int index = static_cast<int>(meshes_.size() - 1);
+    meshByName_[name] = index;
+    opaque_.resize(meshes_.size() * kMaxParts);
+    transparent_.resize(meshes_.size() * kMaxParts);
+    return index;
+}
+
+int SceneRenderer::meshIndex(const std::string& name) {
+    if (auto it = meshByName_.find(name); it != meshByName_.end()) return it->second;
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    int index = -1;
+    if (auto it = meshByName_.find(lower); it != meshByName_.end()) {
+        index = it->second;
+    } else if (auto data = findShapedMesh(name)) {
+        // A mesh the game registered: one part.
+        float r = 0.0f;
+        for (const Vec3& p : data->positions) r = std::max(r, glm::length(p));
+        index = uploadMesh(name, *data, {}, true, r);
+    } else {
+        std::fprintf(stderr, "renderer: no mesh named \"%s\"; objects using it are not drawn\n", name.c_str());
+    }
+    meshByName_[name] = index;
+    return index;
+}
+
+void SceneRenderer::fitShadow() {
+    // The ground seen through the screen's corners and centre, in the light's frame.
+    const Vec2 screen = view_.screenSize();
+    const Vec3 camPos = view_.pose().position;
+    const Vec3 up = std::abs(kSunDir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
+    std::vector<Vec3> points;
+    for (Vec2 s : {Vec2(0, 0), Vec2(screen.x, 0), Vec2(0, screen.y), screen, screen * 0.5f}) {
+        const Ray ray = view_.screenPointToRay(s);
+        float t = 80.0f;
+        if (ray.direction.y < -1e-4f) t = std::min(t, (0.0f - ray.origin.y) / ray.direction.y);
+        points.push_back(ray.at(std::max(t, 0.0f)));
+    }
+    Vec3 centre(0.0f);
+    for (const Vec3& p : points) centre += p;
+    centre /= static_cast<float>(points.size());
+    lightView_ = glm::lookAt(centre + kSunDir * 60.0f, centre, up);
+    lightMin_ = Vec3(1e9f);
+    lightMax_ = Vec3(-1e9f);
+    for (const Vec3& p : points)
+        for (float h : {-1.0f, 4.0f}) {
+            const Vec3 l = Vec3(lightView_ * Vec4(p + Vec3(0, h, 0), 1.0f));
+            lightMin_ = glm::min(lightMin_, l);
+            lightMax_ = glm::max(lightMax_, l);
+        }
+    (void)camPos;
+    constexpr float kMargin = 3.0f;
+    lightMin_ -= Vec3(kMargin, kMargin, 40.0f);
+    lightMax_ += Vec3(kMargin, kMargin, 40.0f);
+    // Light view looks down -z: near and far are the negated z range.
+    const Mat4 proj = glm::ortho(lightMin_.x, lightMax_.x, lightMin_.y, lightMax_.y, -lightMax_.z, -lightMin_.z);
+    lightViewProj_ = proj * lightView_;
+}
+
+void SceneRenderer::addInstance(int mesh, int part, const Mat4& world, const Vec4& color, const Vec4& st, int layer,
+                                float blend) {
+    const Mesh& m = meshes_[static_cast<size_t>(mesh)];
+    // Cull against the shadow box (it holds the camera's view of the ground with a margin).
+    const Vec3 c = Vec3(lightView_ * world[3]);
+    const float r = m.radius * maxScale(world);
+    if (c.x + r < lightMin_.x || c.x - r > lightMax_.x || c.y + r < lightMin_.y || c.y - r > lightMax_.y) {
+        ++stats_.culled;
+        return;
+    }
+    std::vector<Batch>& set = color.a < 0.999f ? transparent_ : opaque_;
+    Instance in;
+    std::memcpy(in.model, glm::value_ptr(world), sizeof in.model);
+    std::memcpy(in.color, glm::value_ptr(color), sizeof in.color);
+    std::memcpy(in.st, glm::value_ptr(st), sizeof in.st);
+    in.misc[0] = static_cast<float>(layer);
+    in.misc[1] = blend;
+    in.misc[2] = isWaterLayer(layer) ? 1.0f : 0.0f;
+    in.misc[3] = 0.0f;
+    set[static_cast<size_t>(mesh * kMaxParts + part)].items.push_back(in);
+    ++stats_.instances;
+}
+
+void SceneRenderer::addRenderer(const MeshRenderer& r, const Mat4& world) {
+    const int mesh = meshIndex(r.mesh);
+    if (mesh < 0 || r.materials().empty()) return;
+    float blend = 0.0f;
+    if (const auto* skinned = dynamic_cast<const SkinnedMeshRenderer*>(&r))
+        blend = std::clamp(skinned->blendShapeWeight(0) / 100.0f, 0.0f, 1.0f);
+    const Mesh& m = meshes_[static_cast<size_t>(mesh)];
+    const auto& mats = r.materials();
+    for (size_t part = 0; part < m.parts.size(); ++part) {
+        const Material& mat = mats[std::min(part, mats.size() - 1)];
+        const TextureMap& map = mat.textureMap(Material::kBaseMap);
+        const Vec4 st(map.scale, map.offset);
+        addInstance(mesh, static_cast<int>(part), world, mat.color(Material::kBaseColor), st, textureLayer(map.texture),
+                    blend);
+    }
+}
+
+void SceneRenderer::addParticles(const ParticleEffect& p, const Mat4& world) {
+    if (!p.isPlaying()) return;
+    const float age = static_cast<float>(time_ - p.startedAt());
+    const float life = std::max(0.3f, std::min(p.duration, 1.5f));
+    const float t = p.loop ? std::fmod(age, life) / life : age / life;
+    if (t < 0.0f || t > 1.0f) return;
+    static const Vec4 kColours[] = {{1.0f, 0.84f, 0.2f, 1}, {1.0f, 0.45f, 0.55f, 1}, {0.4f, 0.85f, 1.0f, 1},
+                                    {0.55f, 0.95f, 0.45f, 1}, {1, 1, 1, 1}};
+    const Vec3 origin(world[3]);
+    const uint32_t seed = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&p) >> 4);
+    for (int i = 0; i < static_cast<int>(kParticleCount); ++i) {
+        const float a = 6.2831853f * (static_cast<float>(i) + hash01(seed + static_cast<uint32_t>(i))) / kParticleCount;
+        const float speed = 2.5f + 2.0f * hash01(seed * 7u + static_cast<uint32_t>(i));
+        const float rise = 3.0f + 3.0f * hash01(seed * 13u + static_cast<uint32_t>(i));
+        const float s = t * life;
+        const Vec3 pos = origin + Vec3(std::sin(a) * speed * s, rise * s - 4.9f * s * s, std::cos(a) * speed * s);
+        const float size = 0.18f * (1.0f - t * 0.7f);
+        addInstance(sphereMesh_, 0, trs(pos, kIdentityRotation, Vec3(size)), kColours[i % 5], Vec4(1, 1, 0, 0), 0,
+                    0.0f);
+    }
+}
+
+void SceneRenderer::collect(GameObject& o, const Mat4& parentWorld, const PoseState* pose, bool inCanvas, int depth) {
+    if (!o.activeSelf()) return;
+    const Transform& t = o.transform();
+    Vec3 position = t.localPosition();
+    Quat rotation = t.localRotation();
+    if (pose) {
+        const PosePart part = posePartOf(o.name());
+        if (part != PosePart::None) {
+            const PartPose pp = partPose(part, *pose);
+            position += pp.offset;
+            rotation = rotation * pp.rotation;
+        }
+    }
+    const Mat4 world = parentWorld * trs(position, rotation, t.localScale());
+    const PoseState* childPose = pose;
+    bool childInCanvas = inCanvas;
+    for (const auto& c : o.components()) {
+        if (!c->enabled()) continue;
+        Component* comp = c.get();
+        if (auto* r = dynamic_cast<MeshRenderer*>(comp)) {
+            addRenderer(*r, world);
+        } else if (auto* a = dynamic_cast<Animator*>(comp)) {
+            childPose = &poser_.state(*a);
+        } else if (auto* p = dynamic_cast<ParticleEffect*>(comp)) {
+            addParticles(*p, world);
+        } else if (auto* canvas = dynamic_cast<Canvas*>(comp)) {
+            if (!inCanvas && depth > 0) worldCanvases_.push_back({canvas, world});
+            childInCanvas = true;
+        }
+    }
+    // Screen canvases are drawn by the interface painter; nothing 3D lives under them.
+    if (childInCanvas && depth == 0) return;
+    for (Transform* child : t.children()) collect(child->gameObject(), world, childPose, childInCanvas, depth + 1);
+}
+
+void SceneRenderer::upload() {
+    GLsizeiptr total = 0;
+    for (auto* set : {&opaque_, &transparent_})
+        for (Batch& b : *set) {
+            b.offset = total;
+            total += static_cast<GLsizeiptr>(b.items.size() * sizeof(Instance));
+        }
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    if (total > instanceCapacity_) {
+        instanceCapacity_ = std::max<GLsizeiptr>(total + total / 2, 64 * 1024);
+    }
+    // Orphan the old storage so the driver need not wait for last frame's draws.
+    glBufferData(GL_ARRAY_BUFFER, instanceCapacity_, nullptr, GL_STREAM_DRAW);
+    for (auto* set : {&opaque_, &transparent_})
+        for (Batch& b : *set)
+            if (!b.items.empty())
+                glBufferSubData(GL_ARRAY_BUFFER, b.offset, static_cast<GLsizeiptr>(b.items.size() * sizeof(Instance)),
+                                b.items.data());
+}
+
+void SceneRenderer::bindInstances(const Mesh& mesh, GLintptr offset) {
+    glBindVertexArray(mesh.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    constexpr GLsizei stride = sizeof(Instance);
+    for (GLuint i = 0; i < 7; ++i)
+        glVertexAttribPointer(4 + i, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset + i * 16));
+}
+
+void SceneRenderer::drawBatches(bool shadowPass, bool transparent) {
+    std::vector<Batch>& set = transparent ? transparent_ : opaque_;
+    for (int pass = 0; pass < 2; ++pass)
+        for (size_t mi = 0; mi < meshes_.size(); ++mi) {
+            const Mesh& mesh = meshes_[mi];
+            if (mesh.drawLast != (pass == 1)) continue;
+            if (shadowPass && !mesh.castsShadow) continue;
+            for (size_t part = 0; part < mesh.parts.size(); ++part) {
+                const Batch& b = set[mi * kMaxParts + part];
+                if (b.items.empty()) continue;
+                bindInstances(mesh, b.offset);
+                glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(mesh.parts[part].second), GL_UNSIGNED_INT,
+                                        reinterpret_cast<void*>(static_cast<uintptr_t>(mesh.parts[part].first) * 4),
+                                        static_cast<GLsizei>(b.items.size()));
+                ++(shadowPass ? stats_.shadowDraws : stats_.draws);
+            }
+        }
+}
+
+void SceneRenderer::draw(Scene& scene, const Viewport& vp) {
+    stats_ = {};
+    time_ = scene.engine().time().time;
+    const Camera* main = scene.cameras().mainCamera();
+    view_ = main ? main->view() : scene.cameras().view();
+    viewProj_ = view_.projectionMatrix() * view_.viewMatrix();
+    fitShadow();
+
+    for (auto* set : {&opaque_, &transparent_})
+        for (Batch& b : *set) b.items.clear();
+    worldCanvases_.clear();
+    poser_.begin(time_);
+    for (GameObject* root : scene.roots())
+        if (root && !root->destroyed()) collect(*root, Mat4(1.0f), nullptr, false, 0);
+    poser_.end();
+    upload();
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    if (shadows) {
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+        glViewport(0, 0, kShadowSize, kShadowSize);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.5f, 3.0f);
+        glUseProgram(shadowProgram_);
+        glUniformMatrix4fv(glGetUniformLocation(shadowProgram_, "uLight"), 1, GL_FALSE, glm::value_ptr(lightViewProj_));
+        drawBatches(true, false);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+
+    glViewport(vp.x, vp.y, vp.width, vp.height);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(vp.x, vp.y, vp.width, vp.height);
+    glClearColor(kSky.r, kSky.g, kSky.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    // The camera's frame is mirrored against OpenGL's (see camera.h).
+    glFrontFace(GL_CW);
+
+    glUseProgram(program_);
+    glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, glm::value_ptr(viewProj_));
+    glUniformMatrix4fv(uLight_, 1, GL_FALSE, glm::value_ptr(lightViewProj_));
+    glUniform1f(uTime_, static_cast<float>(std::fmod(time_, 1000.0)));
+    glUniform3fv(uSunDir_, 1, glm::value_ptr(kSunDir));
+    glUniform3f(uSunColor_, 0.62f, 0.58f, 0.5f);
+    glUniform3f(uSky_, 0.6f, 0.66f, 0.74f);
+    glUniform3f(uGround_, 0.5f, 0.46f, 0.4f);
+    glUniform3fv(uCamPos_, 1, glm::value_ptr(view_.pose().position));
+    glUniform3fv(uFog_, 1, glm::value_ptr(kSky));
+    glUniform2f(uFogRange_, 70.0f, 220.0f);
+    glUniform1f(uShadowLight_, shadows ? 0.3f : 1.0f);
+    glUniform1i(uTex_, 0);
+    glUniform1i(uShadowMap_, 1);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowTex_);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, textures_);
+    drawBatches(false, false);
+
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    drawBatches(false, true);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
+    glFrontFace(GL_CCW);
+    glDisable(GL_CULL_FACE);
+    reportGlError("scene draw");
+}
+
+}  // namespace resort::gfx

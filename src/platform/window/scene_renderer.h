@@ -1,0 +1,124 @@
+// Draws the 3D scene with OpenGL ES 3.0: every active MeshRenderer with its object's world pose and its
+// own materials, batched by mesh and part into instanced draws; a sun with soft wrap-around shading and
+// a shadow map fitted to what the camera sees; animated water; characters posed from their Animators;
+// particle effects as bursts of confetti.
+//
+// Material conventions: "_BaseColor" tints (its alpha below 1 draws the object see-through); "_BaseMap"
+// names a procedural texture (see textures.h) with its offset and tiling. A mesh's parts take material
+// slots in order (box: 0 top and bottom, 1 the four sides; cylinder and cone: 0 the caps, 1 the side;
+// canopy: 0 top, 1 underside; sunbed: 0 frame, 1 cushion); parts past the last slot use the last slot.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/camera.h"
+#include "platform/math.h"
+#include "platform/window/gl.h"
+#include "platform/window/pose.h"
+
+namespace resort {
+class Scene;
+class GameObject;
+class MeshRenderer;
+class ParticleEffect;
+class Canvas;
+}  // namespace resort
+
+namespace resort::gfx {
+
+// Where the picture goes inside the drawable (letterboxed), in drawable pixels.
+struct Viewport {
+    int x = 0, y = 0, width = 720, height = 1280;
+};
+
+// A canvas placed in the world (a price label on a buy area, a notice over the hero).
+struct WorldCanvas {
+    Canvas* canvas = nullptr;
+    Mat4 world{1.0f};
+};
+
+struct RenderStats {
+    int instances = 0;
+    int culled = 0;
+    int draws = 0;
+    int shadowDraws = 0;
+};
+
+class SceneRenderer {
+public:
+    // Needs the GL context current.
+    SceneRenderer();
+    ~SceneRenderer();
+    SceneRenderer(const SceneRenderer&) = delete;
+    SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+    // Clears the viewport and draws the scene through its main camera (or the cameras' output).
+    void draw(Scene& scene, const Viewport& viewport);
+
+    const CameraView& view() const { return view_; }
+    Mat4 viewProjection() const { return viewProj_; }
+    const std::vector<WorldCanvas>& worldCanvases() const { return worldCanvases_; }
+    const RenderStats& stats() const { return stats_; }
+
+    // Shadows off costs one pass less (for measuring).
+    bool shadows = true;
+
+private:
+    struct Instance {
+        float model[16];
+        float color[4];
+        float st[4];
+        float misc[4];  // texture layer, blend weight, water, unused
+    };
+    struct Mesh {
+        std::string name;
+        GLuint vao = 0, vbo = 0, ebo = 0;
+        std::vector<std::pair<uint32_t, uint32_t>> parts;  // first index, count
+        bool castsShadow = true;
+        bool drawLast = false;  // ground planes: drawn after everything they would hide
+        float radius = 1.0f;
+    };
+    struct Batch {
+        std::vector<Instance> items;
+        GLintptr offset = 0;
+    };
+
+    int meshIndex(const std::string& name);
+    int uploadMesh(const std::string& name, const MeshData& mesh, const std::vector<uint32_t>& partEnds,
+                   bool castsShadow, float radius);
+    void collect(GameObject& object, const Mat4& parentWorld, const PoseState* pose, bool inCanvas, int depth);
+    void addRenderer(const MeshRenderer& r, const Mat4& world);
+    void addParticles(const ParticleEffect& p, const Mat4& world);
+    void addInstance(int mesh, int part, const Mat4& world, const Vec4& color, const Vec4& st, int layer,
+                     float blend);
+    void fitShadow();
+    void upload();
+    void drawBatches(bool shadowPass, bool transparent);
+    void bindInstances(const Mesh& mesh, GLintptr offset);
+
+    GLuint program_ = 0, shadowProgram_ = 0;
+    GLint uViewProj_ = -1, uLight_ = -1, uTime_ = -1, uSunDir_ = -1, uSunColor_ = -1, uSky_ = -1, uGround_ = -1,
+          uCamPos_ = -1, uFog_ = -1, uFogRange_ = -1, uTex_ = -1, uShadowMap_ = -1, uShadowLight_ = -1;
+    GLuint textures_ = 0, shadowTex_ = 0, shadowFbo_ = 0, instanceVbo_ = 0;
+    GLsizeiptr instanceCapacity_ = 0;
+    static constexpr int kShadowSize = 1024;
+    static constexpr int kMaxParts = 4;
+
+    std::vector<Mesh> meshes_;
+    std::unordered_map<std::string, int> meshByName_;
+    std::vector<Batch> opaque_, transparent_;  // by mesh * kMaxParts + part
+    std::vector<WorldCanvas> worldCanvases_;
+    Poser poser_;
+    CameraView view_;
+    Mat4 viewProj_{1.0f}, lightViewProj_{1.0f};
+    Mat4 lightView_{1.0f};
+    Vec3 lightMin_{0.0f}, lightMax_{0.0f};
+    double time_ = 0.0;
+    int sphereMesh_ = -1;
+    RenderStats stats_;
+};
+
+}  // namespace resort::gfx

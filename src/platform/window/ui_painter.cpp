@@ -1,0 +1,457 @@
+#include "platform/window/ui_painter.h"
+
+#include <stb/stb_truetype.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <iterator>
+#include <stdexcept>
+
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/scene.h"
+#include "platform/ui.h"
+
+namespace resort::gfx {
+
+namespace {
+
+constexpr int kAtlas = 1024;
+constexpr float kBakePx = 64.0f;
+constexpr int kFirstChar = 32, kCharCount = 95;
+// Atlas regions below the font: sprites as alpha masks.
+constexpr int kSpriteY = 512, kSpriteSize = 128;
+constexpr int kDiscX = 0, kRingX = 128, kArrowX = 256, kSolidX = 384;
+
+const char* kVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uMatrix;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = uMatrix * vec4(aPos, 1.0);
+}
+)";
+
+const char* kFragment = R"(
+uniform mediump sampler2D uAtlas;
+in vec2 vUv;
+in vec4 vColor;
+out vec4 outColor;
+void main() { outColor = vec4(vColor.rgb, vColor.a * texture(uAtlas, vUv).r); }
+)";
+
+Vec2 atlasUv(float x, float y) { return Vec2(x / kAtlas, y / kAtlas); }
+const Vec2 kSolidUv = atlasUv(kSolidX + 4.0f, kSpriteY + 4.0f);
+
+std::vector<uint8_t> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read the font " + path);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// Anti-aliased masks: a disc, a ring, a down arrow, a solid block.
+void paintSprites(std::vector<uint8_t>& atlas) {
+    auto put = [&](int x, int y, float a) {
+        atlas[static_cast<size_t>(y * kAtlas + x)] = static_cast<uint8_t>(std::clamp(a, 0.0f, 1.0f) * 255.0f);
+    };
+    const float c = kSpriteSize * 0.5f;
+    for (int y = 0; y < kSpriteSize; ++y)
+        for (int x = 0; x < kSpriteSize; ++x) {
+            const float dx = static_cast<float>(x) + 0.5f - c, dy = static_cast<float>(y) + 0.5f - c;
+            const float d = std::sqrt(dx * dx + dy * dy);
+            put(kDiscX + x, kSpriteY + y, c - 1.0f - d);
+            put(kRingX + x, kSpriteY + y, std::min(c - 1.0f - d, d - (c - 15.0f)));
+            // Arrow: a triangle pointing down over a stem.
+            const float fx = (static_cast<float>(x) + 0.5f) / kSpriteSize, fy = (static_cast<float>(y) + 0.5f) / kSpriteSize;
+            float arrow = 0.0f;
+            if (fy > 0.45f) arrow = (0.5f - std::abs(fx - 0.5f) - (fy - 0.45f)) * kSpriteSize * 0.9f;
+            else if (std::abs(fx - 0.5f) < 0.16f && fy > 0.04f) arrow = (0.16f - std::abs(fx - 0.5f)) * kSpriteSize;
+            put(kArrowX + x, kSpriteY + y, std::min(arrow, 1.0f));
+            put(kSolidX + x, kSpriteY + y, 1.0f);
+        }
+}
+
+bool contains(std::string_view hay, const char* needle) { return hay.find(needle) != std::string_view::npos; }
+
+}  // namespace
+
+SpriteShape spriteShapeOf(std::string_view spriteName) {
+    std::string s(spriteName);
+    for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (contains(s, "money") || contains(s, "cash") || contains(s, "dollar")) return SpriteShape::Money;
+    if (contains(s, "ring")) return SpriteShape::Ring;
+    if (contains(s, "circle") || contains(s, "knob") || contains(s, "disc")) return SpriteShape::Disc;
+    if (contains(s, "arrow")) return SpriteShape::Arrow;
+    if (contains(s, "round")) return SpriteShape::Rounded;
+    return SpriteShape::Rect;
+}
+
+UiPainter::UiPainter(const std::string& fontPath) : fontData_(readFile(fontPath)) {
+    std::vector<uint8_t> atlas(static_cast<size_t>(kAtlas * kAtlas), 0);
+    bakedChars_.resize(sizeof(stbtt_bakedchar) * kCharCount);
+    auto* chars = reinterpret_cast<stbtt_bakedchar*>(bakedChars_.data());
+    if (stbtt_BakeFontBitmap(fontData_.data(), 0, kBakePx, atlas.data(), kAtlas, kSpriteY, kFirstChar, kCharCount,
+                             chars) == 0)
+        throw std::runtime_error("cannot use the font " + fontPath);
+    stbtt_fontinfo info;
+    stbtt_InitFont(&info, fontData_.data(), stbtt_GetFontOffsetForIndex(fontData_.data(), 0));
+    int ascent = 0, descent = 0, gap = 0;
+    stbtt_GetFontVMetrics(&info, &ascent, &descent, &gap);
+    const float scale = stbtt_ScaleForPixelHeight(&info, kBakePx);
+    ascent_ = static_cast<float>(ascent) * scale;
+    // The cap height sits near 0.72 of the ascent; centring on it looks centred.
+    paintSprites(atlas);
+
+    glGenTextures(1, &atlas_);
+    glBindTexture(GL_TEXTURE_2D, atlas_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kAtlas, kAtlas, 0, GL_RED, GL_UNSIGNED_BYTE, atlas.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+
+    program_ = buildProgram("ui", kVertex, kFragment);
+    uMatrix_ = glGetUniformLocation(program_, "uMatrix");
+    glGenVertexArrays(1, &vao_);
+    glBindVertexArray(vao_);
+    glGenBuffers(1, &vbo_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, x)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, u)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, rgba)));
+    glBindVertexArray(0);
+    reportGlError("ui set-up");
+}
+
+UiPainter::~UiPainter() {
+    glDeleteBuffers(1, &vbo_);
+    glDeleteVertexArrays(1, &vao_);
+    glDeleteTextures(1, &atlas_);
+    glDeleteProgram(program_);
+}
+
+void UiPainter::quad(Vec2 a, Vec2 b, Vec2 uvA, Vec2 uvB, const Color& c) {
+    const uint8_t rgba[4] = {static_cast<uint8_t>(std::clamp(c.r, 0.0f, 1.0f) * 255.0f),
+                             static_cast<uint8_t>(std::clamp(c.g, 0.0f, 1.0f) * 255.0f),
+                             static_cast<uint8_t>(std::clamp(c.b, 0.0f, 1.0f) * 255.0f),
+                             static_cast<uint8_t>(std::clamp(c.a, 0.0f, 1.0f) * 255.0f)};
+    auto v = [&](float x, float y, float u, float w) {
+        Vertex out{x, y, 0.0f, u, w, {rgba[0], rgba[1], rgba[2], rgba[3]}};
+        vertices_.push_back(out);
+    };
+    v(a.x, a.y, uvA.x, uvA.y);
+    v(b.x, a.y, uvB.x, uvA.y);
+    v(b.x, b.y, uvB.x, uvB.y);
+    v(a.x, a.y, uvA.x, uvA.y);
+    v(b.x, b.y, uvB.x, uvB.y);
+    v(a.x, b.y, uvA.x, uvB.y);
+}
+
+void UiPainter::roundedRect(const Rect& r, float radius, const Color& c, float fillRight) {
+    // Nine pieces cut from the disc mask: the corners are its quarters.
+    const float rad = std::min({radius, (r.max.x - r.min.x) * 0.5f, (r.max.y - r.min.y) * 0.5f});
+    const float xs[4] = {r.min.x, r.min.x + rad, r.max.x - rad, r.max.x};
+    const float ys[4] = {r.min.y, r.min.y + rad, r.max.y - rad, r.max.y};
+    const float us[4] = {kDiscX + 1.0f, kDiscX + kSpriteSize * 0.5f, kDiscX + kSpriteSize * 0.5f, kDiscX + kSpriteSize - 1.0f};
+    const float vs[4] = {kSpriteY + 1.0f, kSpriteY + kSpriteSize * 0.5f, kSpriteY + kSpriteSize * 0.5f,
+                         kSpriteY + kSpriteSize - 1.0f};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            float x0 = xs[i], x1 = xs[i + 1];
+            if (x0 >= fillRight) continue;
+            float u1 = us[i + 1];
+            if (x1 > fillRight) {
+                u1 = us[i] + (us[i + 1] - us[i]) * (fillRight - x0) / std::max(1e-6f, x1 - x0);
+                x1 = fillRight;
+            }
+            if (x1 <= x0 || ys[j + 1] <= ys[j]) continue;
+            quad({x0, ys[j]}, {x1, ys[j + 1]}, atlasUv(us[i], vs[j]), atlasUv(u1, vs[j + 1]), c);
+        }
+}
+
+void UiPainter::disc(Vec2 centre, float radius, const Color& c, float fill, bool ring, bool yDown) {
+    const float baseX = ring ? kRingX : kDiscX;
+    const Vec2 cuv = atlasUv(baseX + kSpriteSize * 0.5f, kSpriteY + kSpriteSize * 0.5f);
+    if (fill >= 0.999f) {
+        quad(centre - Vec2(radius), centre + Vec2(radius), atlasUv(baseX, kSpriteY),
+             atlasUv(baseX + kSpriteSize, kSpriteY + kSpriteSize), c);
+        return;
+    }
+    if (fill <= 0.0f || radius <= 0.0f) return;
+    // A pie clockwise from the top: a fan out to the mask's square; the mask keeps the round edge.
+    const uint8_t rgba[4] = {static_cast<uint8_t>(std::clamp(c.r, 0.0f, 1.0f) * 255.0f),
+                             static_cast<uint8_t>(std::clamp(c.g, 0.0f, 1.0f) * 255.0f),
+                             static_cast<uint8_t>(std::clamp(c.b, 0.0f, 1.0f) * 255.0f),
+                             static_cast<uint8_t>(std::clamp(c.a, 0.0f, 1.0f) * 255.0f)};
+    const float up = yDown ? -1.0f : 1.0f;
+    const float uvPerUnit = kSpriteSize * 0.5f / kAtlas / radius;
+    auto emit = [&](Vec2 p) {
+        const Vec2 uv = cuv + (p - centre) * uvPerUnit;
+        vertices_.push_back({p.x, p.y, 0.0f, uv.x, uv.y, {rgba[0], rgba[1], rgba[2], rgba[3]}});
+    };
+    auto edge = [&](float t) {
+        const float a = t * 6.2831853f;
+        const Vec2 d(std::sin(a), std::cos(a) * up);
+        return centre + d * (radius / std::max(std::abs(d.x), std::abs(d.y)));
+    };
+    const int steps = std::max(2, static_cast<int>(64 * fill));
+    for (int i = 0; i < steps; ++i) {
+        emit(centre);
+        emit(edge(fill * static_cast<float>(i) / static_cast<float>(steps)));
+        emit(edge(fill * static_cast<float>(i + 1) / static_cast<float>(steps)));
+    }
+}
+
+void UiPainter::sprite(SpriteShape s, const Rect& r, const Color& c, bool filled, float fill, bool yDown) {
+    const float w = r.max.x - r.min.x, h = r.max.y - r.min.y;
+    const float amount = filled ? fill : 1.0f;
+    const Vec2 centre = (r.min + r.max) * 0.5f;
+    switch (s) {
+        case SpriteShape::Rect:
+            if (amount > 0.0f) quad(r.min, {r.min.x + w * amount, r.max.y}, kSolidUv, kSolidUv, c);
+            break;
+        case SpriteShape::Rounded:
+            roundedRect(r, std::min(w, h) * 0.3f, c, r.min.x + w * amount);
+            break;
+        case SpriteShape::Disc:
+        case SpriteShape::Ring:
+            disc(centre, std::min(w, h) * 0.5f, c, amount, s == SpriteShape::Ring, yDown);
+            break;
+        case SpriteShape::Arrow: {
+            Vec2 uvA = atlasUv(kArrowX, kSpriteY), uvB = atlasUv(kArrowX + kSpriteSize, kSpriteY + kSpriteSize);
+            if (!yDown) std::swap(uvA.y, uvB.y);
+            quad(r.min, r.max, uvA, uvB, c);
+            break;
+        }
+        case SpriteShape::Money: {
+            // A green note with a paler inset and a dollar sign; the image's colour tints it.
+            const Color dark = Color(0.18f, 0.55f, 0.22f, 1.0f) * c;
+            const Color pale = Color(0.55f, 0.88f, 0.45f, 1.0f) * c;
+            const float note = std::min(w, h * 1.6f);
+            const Rect n{{centre.x - note * 0.5f, centre.y - note * 0.31f}, {centre.x + note * 0.5f, centre.y + note * 0.31f}};
+            roundedRect(n, note * 0.1f, dark, n.max.x);
+            const float inset = note * 0.07f;
+            roundedRect({n.min + Vec2(inset), n.max - Vec2(inset)}, note * 0.06f, pale, n.max.x - inset);
+            disc(centre, note * 0.2f, dark, 1.0f, false, yDown);
+            text("$", n, note * 0.34f, 1, pale, yDown);
+            break;
+        }
+    }
+}
+
+float UiPainter::textWidth(std::string_view s, float pixelSize) const {
+    const auto* chars = reinterpret_cast<const stbtt_bakedchar*>(bakedChars_.data());
+    float w = 0.0f, best = 0.0f;
+    for (char ch : s) {
+        if (ch == '\n') {
+            best = std::max(best, w);
+            w = 0.0f;
+            continue;
+        }
+        const int i = static_cast<unsigned char>(ch) - kFirstChar;
+        if (i >= 0 && i < kCharCount) w += chars[i].xadvance;
+    }
+    return std::max(best, w) * pixelSize / kBakePx;
+}
+
+void UiPainter::text(std::string_view s, const Rect& r, float pixelSize, int alignment, const Color& c, bool yDown) {
+    if (s.empty() || pixelSize <= 0.5f) return;
+    const auto* chars = reinterpret_cast<const stbtt_bakedchar*>(bakedChars_.data());
+    const float w = r.max.x - r.min.x;
+    // Text that would spill out of its box shrinks, but not below 60 % of its size.
+    const float natural = textWidth(s, pixelSize);
+    if (natural > w && w > 0.0f) pixelSize *= std::max(0.6f, w / natural);
+    const float k = pixelSize / kBakePx;
+    const int lines = 1 + static_cast<int>(std::count(s.begin(), s.end(), '\n'));
+    const float lineH = pixelSize * 1.15f;
+    // Centre the block of lines on the cap height.
+    const float capH = ascent_ * k * 0.74f;
+    const float blockH = capH + lineH * static_cast<float>(lines - 1);
+    const float down = yDown ? 1.0f : -1.0f;
+    const float midY = (r.min.y + r.max.y) * 0.5f;
+    float baseline = midY - down * blockH * 0.5f + down * capH;
+    size_t start = 0;
+    while (start <= s.size()) {
+        size_t end = s.find('\n', start);
+        if (end == std::string_view::npos) end = s.size();
+        const std::string_view line = s.substr(start, end - start);
+        const float lw = textWidth(line, pixelSize);
+        float x = alignment == 0 ? r.min.x : alignment == 2 ? r.max.x - lw : (r.min.x + r.max.x - lw) * 0.5f;
+        for (char ch : line) {
+            const int i = static_cast<unsigned char>(ch) - kFirstChar;
+            if (i < 0 || i >= kCharCount) continue;
+            const stbtt_bakedchar& g = chars[i];
+            const float x0 = x + g.xoff * k, x1 = x0 + static_cast<float>(g.x1 - g.x0) * k;
+            const float y0 = baseline + down * g.yoff * k, y1 = y0 + down * static_cast<float>(g.y1 - g.y0) * k;
+            quad({x0, y0}, {x1, y1}, atlasUv(g.x0, g.y0), atlasUv(g.x1, g.y1), c);
+            x += g.xadvance * k;
+        }
+        baseline += down * lineH;
+        start = end + 1;
+    }
+}
+
+UiPainter::Frame UiPainter::childFrame(const Frame& parent, const GameObject& g) {
+    const UiRect* r = g.getComponent<UiRect>();
+    if (!r) return parent;
+    Frame f = parent;
+    const Vec2 span = parent.rectMax - parent.rectMin;
+    const Vec2 aMin = parent.rectMin + r->anchorMin * span;
+    const Vec2 aMax = parent.rectMin + r->anchorMax * span;
+    const Vec2 size = (aMax - aMin) + r->sizeDelta;
+    const Vec2 pivotAt = aMin + (aMax - aMin) * r->pivot + r->anchoredPosition;
+    const Vec3 ls = g.transform().localScale();
+    f.origin += parent.scale * pivotAt;
+    f.scale *= Vec2(ls.x, ls.y);
+    f.rectMin = -r->pivot * size;
+    f.rectMax = (Vec2(1.0f) - r->pivot) * size;
+    return f;
+}
+
+void UiPainter::drawTree(GameObject& o, const Frame& parent, float alpha, bool yDown) {
+    if (!o.activeSelf()) return;
+    const Frame f = childFrame(parent, o);
+    if (const auto* group = o.getComponent<CanvasGroup>(); group && group->enabled()) alpha *= group->alpha;
+    if (alpha <= 0.002f) return;
+    const Vec2 a = f.origin + f.scale * f.rectMin, b = f.origin + f.scale * f.rectMax;
+    const Rect r{glm::min(a, b), glm::max(a, b)};
+    if (const auto* image = o.getComponent<Image>(); image && image->enabled()) {
+        Color c = image->color;
+        c.a *= alpha;
+        if (c.a > 0.002f) sprite(spriteShapeOf(image->sprite), r, c, image->filled, image->fillAmount(), yDown);
+    }
+    if (const auto* label = o.getComponent<Label>(); label && label->enabled()) {
+        Color c = label->color;
+        c.a *= alpha;
+        const float px = label->fontSize * std::abs(f.scale.y);
+        // Light text gets a soft drop shadow so it reads over sand and sea alike.
+        if (c.r + c.g + c.b > 2.0f) {
+            const Vec2 off = Vec2(0.0f, yDown ? 1.0f : -1.0f) * std::max(1.0f, px * 0.06f);
+            text(label->text, {r.min + off, r.max + off}, px, label->alignment, Color(0, 0, 0, 0.35f * c.a), yDown);
+        }
+        text(label->text, r, px, label->alignment, c, yDown);
+    }
+    for (Transform* child : o.transform().children()) drawTree(child->gameObject(), f, alpha, yDown);
+}
+
+void UiPainter::drawWorld(const std::vector<WorldCanvas>& canvases, const Mat4& viewProjection) {
+    if (canvases.empty()) return;
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // Lift the canvases off the surface they lie on.
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1.0f, -8.0f);
+    for (const WorldCanvas& wc : canvases) {
+        GameObject& o = wc.canvas->gameObject();
+        Frame root;
+        const UiRect* r = o.getComponent<UiRect>();
+        const Vec2 size = r ? r->sizeDelta : Vec2(100.0f);
+        const Vec2 pivot = r ? r->pivot : Vec2(0.5f);
+        root.rectMin = -pivot * size;
+        root.rectMax = (Vec2(1.0f) - pivot) * size;
+        float alpha = 1.0f;
+        if (const auto* group = o.getComponent<CanvasGroup>(); group && group->enabled()) alpha = group->alpha;
+        // The canvas object's own scale is in its world matrix already; its children lay out from the root.
+        Frame unit = root;
+        unit.scale = Vec2(1.0f);
+        if (const auto* image = o.getComponent<Image>(); image && image->enabled()) {
+            Color c = image->color;
+            c.a *= alpha;
+            sprite(spriteShapeOf(image->sprite), {root.rectMin, root.rectMax}, c, image->filled, image->fillAmount(), false);
+        }
+        if (const auto* label = o.getComponent<Label>(); label && label->enabled()) {
+            Color c = label->color;
+            c.a *= alpha;
+            text(label->text, {root.rectMin, root.rectMax}, label->fontSize, label->alignment, c, false);
+        }
+        for (Transform* child : o.transform().children()) drawTree(child->gameObject(), unit, alpha, false);
+        flush(viewProjection * wc.world);
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+}
+
+void UiPainter::drawScreen(Scene& scene, const Viewport& viewport, Vec2 screen) {
+    screen_ = screen;
+    glViewport(viewport.x, viewport.y, viewport.width, viewport.height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    const Mat4 pixels = glm::ortho(0.0f, screen.x, screen.y, 0.0f, -1.0f, 1.0f);
+
+    std::vector<Canvas*> canvases;
+    for (GameObject* root : scene.roots())
+        if (root && !root->destroyed() && root->activeSelf())
+            if (auto* c = root->getComponent<Canvas>(); c && c->enabled()) canvases.push_back(c);
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    for (Canvas* c : canvases) {
+        const float sf = c->scaleFactor();
+        Frame root;
+        root.origin = Vec2(0.0f, screen.y);
+        root.scale = Vec2(sf, -sf);
+        root.rectMax = screen / sf;
+        GameObject& o = c->gameObject();
+        float alpha = 1.0f;
+        if (const auto* group = o.getComponent<CanvasGroup>(); group && group->enabled()) alpha = group->alpha;
+        for (Transform* child : o.transform().children()) drawTree(child->gameObject(), root, alpha, true);
+    }
+
+    // The joystick: a ring where the finger went down and a knob under the finger, kept inside the ring.
+    const Input& in = scene.engine().input();
+    if (in.pointerDown()) pressPoint_ = in.pressPosition();
+    if (!wasHeld_ && in.pointerHeld() && !in.pointerDown()) pressPoint_ = in.pointerPosition();
+    wasHeld_ = in.pointerHeld();
+    const GameObject* layer = scene.find("Joystick");
+    if (in.pointerHeld() && (!layer || layer->activeInHierarchy())) {
+        const float unit = screen.x / 720.0f;
+        const float outer = 78.0f * unit, knob = 36.0f * unit;
+        Vec2 d = in.pointerPosition() - pressPoint_;
+        const float len = glm::length(d);
+        if (len > outer - knob * 0.5f) d *= (outer - knob * 0.5f) / len;
+        disc(pressPoint_, outer, Color(0, 0, 0, 0.18f), 1.0f, false, true);
+        disc(pressPoint_, outer, Color(1, 1, 1, 0.75f), 1.0f, true, true);
+        disc(pressPoint_ + d, knob, Color(1, 1, 1, 0.9f), 1.0f, false, true);
+    }
+    flush(pixels);
+    glDisable(GL_BLEND);
+}
+
+void UiPainter::flush(const Mat4& matrix) {
+    if (vertices_.empty()) return;
+    glUseProgram(program_);
+    glUniformMatrix4fv(uMatrix_, 1, GL_FALSE, glm::value_ptr(matrix));
+    glUniform1i(glGetUniformLocation(program_, "uAtlas"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, atlas_);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)), vertices_.data(),
+                 GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices_.size()));
+    glBindVertexArray(0);
+    vertices_.clear();
+}
+
+}  // namespace resort::gfx

@@ -1,0 +1,88 @@
+// Draws the interface: screen canvases (labels in DejaVu Sans through stb_truetype, images with their
+// fill amount), canvases placed in the world (price labels and fills on buy areas, notices over the
+// hero), and the on-screen joystick.
+//
+// Conventions:
+// - A Canvas on a root object is a screen canvas. A Canvas on an object with a parent (and no canvas
+//   above it) is a world canvas: its rectangle is its own UiRect's size (100 x 100 without one) centred
+//   on its pivot, one canvas unit being one local unit of its object (scale the object, e.g. 0.01).
+// - Image sprites are procedural: "" or unknown names a plain rectangle; names containing "round" a
+//   rounded rectangle, "circle", "knob" or "disc" a disc, "ring" a ring, "money", "cash" or "dollar" the
+//   money icon, "arrow" a down-pointing arrow. A filled image fills left to right, a disc or ring
+//   clockwise from the top.
+// - The joystick shows while the game holds the pointer, unless an object named "Joystick" exists and
+//   is inactive (menus hide it that way).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/window/gl.h"
+#include "platform/window/scene_renderer.h"
+
+namespace resort {
+class Scene;
+class GameObject;
+class Canvas;
+}  // namespace resort
+
+namespace resort::gfx {
+
+enum class SpriteShape { Rect, Rounded, Disc, Ring, Money, Arrow };
+SpriteShape spriteShapeOf(std::string_view spriteName);
+
+class UiPainter {
+public:
+    // Needs the GL context current. Throws std::runtime_error when the font cannot be read.
+    explicit UiPainter(const std::string& fontPath);
+    ~UiPainter();
+    UiPainter(const UiPainter&) = delete;
+    UiPainter& operator=(const UiPainter&) = delete;
+
+    // Canvases placed in the world, after the 3D scene (depth tested, not depth written).
+    void drawWorld(const std::vector<WorldCanvas>& canvases, const Mat4& viewProjection);
+    // Screen canvases by sorting order, then the joystick; `screen` is the logical screen in pixels.
+    void drawScreen(Scene& scene, const Viewport& viewport, Vec2 screen);
+
+    // Width in pixels of a line of text at a pixel size.
+    float textWidth(std::string_view text, float pixelSize) const;
+
+private:
+    struct Vertex {
+        float x, y, z;
+        float u, v;
+        uint8_t rgba[4];
+    };
+    struct Rect {
+        Vec2 min{0.0f}, max{0.0f};
+    };
+    void quad(Vec2 a, Vec2 b, Vec2 uvA, Vec2 uvB, const Color& c);
+    void sprite(SpriteShape s, const Rect& r, const Color& c, bool filled, float fill, bool yDown);
+    void roundedRect(const Rect& r, float radius, const Color& c, float fillRight);
+    void disc(Vec2 centre, float radius, const Color& c, float fill, bool ring, bool yDown);
+    void text(std::string_view text, const Rect& r, float pixelSize, int alignment, const Color& c, bool yDown);
+    // Layout of one UI object, as in the UI service: `origin` and `scale` take the object's own units to
+    // the canvas's output space (screen pixels, or the world canvas's local units).
+    struct Frame {
+        Vec2 origin{0.0f};
+        Vec2 scale{1.0f};
+        Vec2 rectMin{0.0f}, rectMax{0.0f};
+    };
+    static Frame childFrame(const Frame& parent, const GameObject& g);
+    void drawTree(GameObject& o, const Frame& parent, float alpha, bool yDown);
+    void flush(const Mat4& matrix);
+
+    GLuint program_ = 0, vao_ = 0, vbo_ = 0, atlas_ = 0;
+    GLint uMatrix_ = -1;
+    std::vector<Vertex> vertices_;
+    std::vector<uint8_t> fontData_;
+    std::vector<unsigned char> bakedChars_;  // stbtt_bakedchar[95], kept as bytes to keep stb out of this header
+    float ascent_ = 0.0f;
+    Vec2 pressPoint_{0.0f};
+    bool wasHeld_ = false;
+    Vec2 screen_{720.0f, 1280.0f};
+};
+
+}  // namespace resort::gfx
