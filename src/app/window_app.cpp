@@ -51,25 +51,12 @@ int runWindow(Engine& engine, const Options& options, const WindowHooks& hooks) 
         if (!envSet("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
     }
 
-    std::vector<PointerEvent> script;
-    if (!options.inputPath.empty()) {
-        try {
-            script = loadPointerScript(options.inputPath, Vec2(static_cast<float>(options.width),
-                                                               static_cast<float>(options.height)));
-        } catch (const PointerScriptError& e) {
-            std::fprintf(stderr, "resort: %s\n", e.what());
-            return 2;
-        }
-    }
-
     engine.input().setScreenSize(Vec2(static_cast<float>(options.width), static_cast<float>(options.height)));
     auto audioOwned = std::make_unique<gfx::SdlAudio>();
     gfx::SdlAudio& audio = *audioOwned;
     engine.setAudio(std::move(audioOwned));
     audio.setMuted(engine.prefs().getInt(kAudioMutedKey) == 1);
     gfx::registerShapedMeshes();
-    if (hooks.loadScene) hooks.loadScene();
-    engine.input().push(script);
 
     std::unique_ptr<gfx::Window> window;
     std::unique_ptr<gfx::SceneRenderer> renderer;
@@ -95,7 +82,8 @@ int runWindow(Engine& engine, const Options& options, const WindowHooks& hooks) 
         if (!draw) return;
         const gfx::Viewport vp = window->viewport();
         renderer->draw(scene, vp);
-        painter->drawWorld(renderer->worldCanvases(), renderer->viewProjection());
+        painter->drawWorld(renderer->worldCanvases(), renderer->looseUi(), renderer->viewProjection(),
+                           renderer->view().pose().rotation);
         painter->drawScreen(scene, vp, window->logicalSize());
     };
 

@@ -47,6 +47,22 @@ GLuint buildProgram(const char* name, const std::string& vertex, const std::stri
     return p;
 }
 
+std::vector<uint8_t> halveTexels(const std::vector<uint8_t>& texels, int width, int height, int channels) {
+    const int w = width > 1 ? width / 2 : 1, h = height > 1 ? height / 2 : 1;
+    std::vector<uint8_t> out(static_cast<size_t>(w * h * channels));
+    auto at = [&](int x, int y, int c) {
+        x = x < width ? x : width - 1;
+        y = y < height ? y : height - 1;
+        return static_cast<int>(texels[static_cast<size_t>((y * width + x) * channels + c)]);
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < channels; ++c)
+                out[static_cast<size_t>((y * w + x) * channels + c)] = static_cast<uint8_t>(
+                    (at(2 * x, 2 * y, c) + at(2 * x + 1, 2 * y, c) + at(2 * x, 2 * y + 1, c) + at(2 * x + 1, 2 * y + 1, c) + 2) / 4);
+    return out;
+}
+
 bool reportGlError(const char* where) {
     const GLenum e = glGetError();
     if (e == GL_NO_ERROR) return false;

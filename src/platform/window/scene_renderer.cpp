@@ -164,14 +164,20 @@ SceneRenderer::SceneRenderer() : view_(CameraPose{}, Vec2(720.0f, 1280.0f)) {
     const int layers = static_cast<int>(textureNames().size());
     glGenTextures(1, &textures_);
     glBindTexture(GL_TEXTURE_2D_ARRAY, textures_);
-    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, kTextureSize, kTextureSize, layers, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 nullptr);
+    // Mipmaps made here: the driver's own generation costs a shader compile at start-up.
+    int levels = 1;
+    while ((kTextureSize >> levels) > 0) ++levels;
+    glTexStorage3D(GL_TEXTURE_2D_ARRAY, levels, GL_RGBA8, kTextureSize, kTextureSize, layers);
     for (int l = 0; l < layers; ++l) {
-        const std::vector<uint8_t> texels = paintTexture(l);
-        glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, l, kTextureSize, kTextureSize, 1, GL_RGBA, GL_UNSIGNED_BYTE,
-                        texels.data());
+        std::vector<uint8_t> texels = paintTexture(l);
+        int size = kTextureSize;
+        for (int level = 0; level < levels; ++level) {
+            glTexSubImage3D(GL_TEXTURE_2D_ARRAY, level, 0, 0, l, size, size, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                            texels.data());
+            if (size > 1) texels = halveTexels(texels, size, size, 4);
+            size = std::max(1, size / 2);
+        }
     }
-    glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_REPEAT);
@@ -422,6 +428,8 @@ void SceneRenderer::collect(GameObject& o, const Mat4& parentWorld, const PoseSt
         } else if (auto* canvas = dynamic_cast<Canvas*>(comp)) {
             if (!inCanvas && depth > 0) worldCanvases_.push_back({canvas, world});
             childInCanvas = true;
+        } else if (!inCanvas && (dynamic_cast<Label*>(comp) || dynamic_cast<Image*>(comp))) {
+            if (looseUi_.empty() || looseUi_.back().object != &o) looseUi_.push_back({&o, world});
         }
     }
     // Screen canvases are drawn by the interface painter; nothing 3D lives under them.
@@ -487,6 +495,7 @@ void SceneRenderer::draw(Scene& scene, const Viewport& vp) {
     for (auto* set : {&opaque_, &transparent_})
         for (Batch& b : *set) b.items.clear();
     worldCanvases_.clear();
+    looseUi_.clear();
     poser_.begin(time_);
     for (GameObject* root : scene.roots())
         if (root && !root->destroyed()) collect(*root, Mat4(1.0f), nullptr, false, 0);
@@ -527,9 +536,9 @@ void SceneRenderer::draw(Scene& scene, const Viewport& vp) {
     glUniformMatrix4fv(uLight_, 1, GL_FALSE, glm::value_ptr(lightViewProj_));
     glUniform1f(uTime_, static_cast<float>(std::fmod(time_, 1000.0)));
     glUniform3fv(uSunDir_, 1, glm::value_ptr(kSunDir));
-    glUniform3f(uSunColor_, 0.62f, 0.58f, 0.5f);
-    glUniform3f(uSky_, 0.6f, 0.66f, 0.74f);
-    glUniform3f(uGround_, 0.5f, 0.46f, 0.4f);
+    glUniform3f(uSunColor_, 0.64f, 0.6f, 0.52f);
+    glUniform3f(uSky_, 0.42f, 0.46f, 0.54f);
+    glUniform3f(uGround_, 0.36f, 0.33f, 0.3f);
     glUniform3fv(uCamPos_, 1, glm::value_ptr(view_.pose().position));
     glUniform3fv(uFog_, 1, glm::value_ptr(kSky));
     glUniform2f(uFogRange_, 70.0f, 220.0f);

@@ -25,6 +25,7 @@ class GameObject;
 class MeshRenderer;
 class ParticleEffect;
 class Canvas;
+struct MeshData;
 }  // namespace resort
 
 namespace resort::gfx {
@@ -37,6 +38,12 @@ struct Viewport {
 // A canvas placed in the world (a price label on a buy area, a notice over the hero).
 struct WorldCanvas {
     Canvas* canvas = nullptr;
+    Mat4 world{1.0f};
+};
+
+// A label or image on an object outside every canvas, drawn where the object is.
+struct LooseUi {
+    GameObject* object = nullptr;
     Mat4 world{1.0f};
 };
 
@@ -61,6 +68,7 @@ public:
     const CameraView& view() const { return view_; }
     Mat4 viewProjection() const { return viewProj_; }
     const std::vector<WorldCanvas>& worldCanvases() const { return worldCanvases_; }
+    const std::vector<LooseUi>& looseUi() const { return looseUi_; }
     const RenderStats& stats() const { return stats_; }
 
     // Shadows off costs one pass less (for measuring).
@@ -111,6 +119,7 @@ private:
     std::unordered_map<std::string, int> meshByName_;
     std::vector<Batch> opaque_, transparent_;  // by mesh * kMaxParts + part
     std::vector<WorldCanvas> worldCanvases_;
+    std::vector<LooseUi> looseUi_;
     Poser poser_;
     CameraView view_;
     Mat4 viewProj_{1.0f}, lightViewProj_{1.0f};

@@ -115,8 +115,15 @@ UiPainter::UiPainter(const std::string& fontPath) : fontData_(readFile(fontPath)
     glGenTextures(1, &atlas_);
     glBindTexture(GL_TEXTURE_2D, atlas_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kAtlas, kAtlas, 0, GL_RED, GL_UNSIGNED_BYTE, atlas.data());
-    glGenerateMipmap(GL_TEXTURE_2D);
+    // Mipmaps made here: the driver's own generation costs a shader compile at start-up.
+    int size = kAtlas, level = 0;
+    while (true) {
+        glTexImage2D(GL_TEXTURE_2D, level, GL_R8, size, size, 0, GL_RED, GL_UNSIGNED_BYTE, atlas.data());
+        if (size == 1) break;
+        atlas = halveTexels(atlas, size, size, 1);
+        size /= 2;
+        ++level;
+    }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -349,8 +356,9 @@ void UiPainter::drawTree(GameObject& o, const Frame& parent, float alpha, bool y
     for (Transform* child : o.transform().children()) drawTree(child->gameObject(), f, alpha, yDown);
 }
 
-void UiPainter::drawWorld(const std::vector<WorldCanvas>& canvases, const Mat4& viewProjection) {
-    if (canvases.empty()) return;
+void UiPainter::drawWorld(const std::vector<WorldCanvas>& canvases, const std::vector<LooseUi>& loose,
+                          const Mat4& viewProjection, const Quat& camera) {
+    if (canvases.empty() && loose.empty()) return;
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
@@ -386,6 +394,38 @@ void UiPainter::drawWorld(const std::vector<WorldCanvas>& canvases, const Mat4& 
         for (Transform* child : o.transform().children()) drawTree(child->gameObject(), unit, alpha, false);
         flush(viewProjection * wc.world);
     }
+    const Vec3 right = camera * Vec3(1, 0, 0), up = camera * Vec3(0, 1, 0), forward = camera * Vec3(0, 0, 1);
+    // Images first: labels over a fill read on top of it.
+    for (int pass = 0; pass < 2; ++pass)
+        for (const LooseUi& l : loose) {
+            if (pass == 0) {
+                const auto* image = l.object->getComponent<Image>();
+                if (!image || !image->enabled()) continue;
+                Mat4 flat(1.0f);
+                flat[1] = Vec4(0, 0, 1, 0);
+                flat[2] = Vec4(0, 1, 0, 0);
+                sprite(spriteShapeOf(image->sprite), {Vec2(-1.0f), Vec2(1.0f)}, image->color, image->filled,
+                       image->fillAmount(), false);
+                flush(viewProjection * l.world * flat);
+            } else {
+                const auto* label = l.object->getComponent<Label>();
+                if (!label || !label->enabled()) continue;
+                const float scale = glm::length(Vec3(l.world[1])) / 40.0f;
+                Mat4 billboard(1.0f);
+                billboard[0] = Vec4(right * scale, 0);
+                billboard[1] = Vec4(up * scale, 0);
+                billboard[2] = Vec4(forward * scale, 0);
+                billboard[3] = l.world[3];
+                const Color shadow(0, 0, 0, 0.4f * label->color.a);
+                const float w = textWidth(label->text, label->fontSize) + 8.0f;
+                const Rect box{{-w * 0.5f, -label->fontSize}, {w * 0.5f, label->fontSize}};
+                const float off = label->fontSize * 0.06f;
+                text(label->text, {box.min + Vec2(off, -off), box.max + Vec2(off, -off)}, label->fontSize,
+                     label->alignment, shadow, false);
+                text(label->text, box, label->fontSize, label->alignment, label->color, false);
+                flush(viewProjection * billboard);
+            }
+        }
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);

@@ -10,6 +10,9 @@
 //   rounded rectangle, "circle", "knob" or "disc" a disc, "ring" a ring, "money", "cash" or "dollar" the
 //   money icon, "arrow" a down-pointing arrow. A filled image fills left to right, a disc or ring
 //   clockwise from the top.
+// - A Label or Image on an object under no canvas is drawn in the world where its object is: a label
+//   faces the camera, its text fontSize / 40 units tall (times the object's scale); an image is a 2 x 2
+//   square in its object's local x-z plane (lying flat, facing up, unless the object is turned).
 // - The joystick shows while the game holds the pointer, unless an object named "Joystick" exists and
 //   is inactive (menus hide it that way).
 #pragma once
@@ -41,8 +44,10 @@ public:
     UiPainter(const UiPainter&) = delete;
     UiPainter& operator=(const UiPainter&) = delete;
 
-    // Canvases placed in the world, after the 3D scene (depth tested, not depth written).
-    void drawWorld(const std::vector<WorldCanvas>& canvases, const Mat4& viewProjection);
+    // Canvases placed in the world and loose labels and images, after the 3D scene (depth tested, not
+    // depth written). `camera` orients the loose labels, which face it.
+    void drawWorld(const std::vector<WorldCanvas>& canvases, const std::vector<LooseUi>& loose,
+                   const Mat4& viewProjection, const Quat& camera);
     // Screen canvases by sorting order, then the joystick; `screen` is the logical screen in pixels.
     void drawScreen(Scene& scene, const Viewport& viewport, Vec2 screen);
 
