@@ -74,11 +74,13 @@ int runWindow(Engine& engine, const Options& options, const WindowHooks& hooks) 
         return 1;
     }
 
-    const int shotFrames = shot ? std::max(1, static_cast<int>(std::ceil(options.seconds / kFixedFrame - 1e-6))) : 0;
+    const int shotFrames =
+        shot ? std::max(1, static_cast<int>(std::ceil(options.seconds / kFixedFrame - 1e-6))) : 0;
     int frame = 0;
     bool draw = true;
     double firstFrame = -1.0;
     engine.onRender = [&](Scene& scene) {
+        painter->trackPointer(engine.input());
         if (!draw) return;
         const gfx::Viewport vp = window->viewport();
         renderer->draw(scene, vp);
@@ -138,7 +140,8 @@ int runWindow(Engine& engine, const Options& options, const WindowHooks& hooks) 
         if (shot && frame >= shotFrames) {
             glFinish();
             if (!window->writePng(options.screenshotPath)) {
-                std::fprintf(stderr, "resort: cannot write the screenshot %s\n", options.screenshotPath.c_str());
+                std::fprintf(stderr, "resort: cannot write the screenshot %s\n",
+                             options.screenshotPath.c_str());
                 exitCode = 1;
                 break;
             }
@@ -150,8 +153,8 @@ int runWindow(Engine& engine, const Options& options, const WindowHooks& hooks) 
                     std::snprintf(text, sizeof text, "%.3f %.3f %.3f", p.x, p.y, p.z);
                     hero = text;
                 }
-            std::printf("screenshot %s frames %d first-frame-ms %.0f hero %s\n", options.screenshotPath.c_str(), frame,
-                        firstFrame * 1000.0, hero.c_str());
+            std::printf("screenshot %s frames %d first-frame-ms %.0f hero %s\n",
+                        options.screenshotPath.c_str(), frame, firstFrame * 1000.0, hero.c_str());
             break;
         }
         if (draw) window->swap();

@@ -19,8 +19,8 @@ GLuint compile(const char* name, GLenum type, const std::string& body) {
         char log[2048] = {};
         glGetShaderInfoLog(s, sizeof log, nullptr, log);
         glDeleteShader(s);
-        throw std::runtime_error(std::string("shader ") + name + (type == GL_VERTEX_SHADER ? " (vertex)" : " (fragment)") +
-                                 ": " + log);
+        throw std::runtime_error(std::string("shader ") + name +
+                                 (type == GL_VERTEX_SHADER ? " (vertex)" : " (fragment)") + ": " + log);
     }
     return s;
 }
@@ -58,8 +58,10 @@ std::vector<uint8_t> halveTexels(const std::vector<uint8_t>& texels, int width, 
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             for (int c = 0; c < channels; ++c)
-                out[static_cast<size_t>((y * w + x) * channels + c)] = static_cast<uint8_t>(
-                    (at(2 * x, 2 * y, c) + at(2 * x + 1, 2 * y, c) + at(2 * x, 2 * y + 1, c) + at(2 * x + 1, 2 * y + 1, c) + 2) / 4);
+                out[static_cast<size_t>((y * w + x) * channels + c)] =
+                    static_cast<uint8_t>((at(2 * x, 2 * y, c) + at(2 * x + 1, 2 * y, c) +
+                                          at(2 * x, 2 * y + 1, c) + at(2 * x + 1, 2 * y + 1, c) + 2) /
+                                         4);
     return out;
 }
 

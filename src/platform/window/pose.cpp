@@ -11,7 +11,9 @@ namespace {
 
 constexpr float kTwoPi = 6.28318530718f;
 
-Quat pitch(float degrees) { return angleAxis(degrees, Vec3(1, 0, 0)); }
+Quat pitch(float degrees) {
+    return angleAxis(degrees, Vec3(1, 0, 0));
+}
 
 float approach(float value, bool on, float dt) {
     const float target = on ? 1.0f : 0.0f;
@@ -53,7 +55,8 @@ PartPose partPose(PosePart part, const PoseState& s) {
         case PosePart::ArmR: {
             const float side = part == PosePart::ArmL ? 1.0f : -1.0f;
             const float walkArm = -side * swing * 0.8f * (1.0f - s.carry);
-            const float crawl = (std::fmod(s.phase * 57.29578f + (side > 0 ? 0.0f : 180.0f), 360.0f)) * s.swim;
+            const float crawl =
+                (std::fmod(s.phase * 57.29578f + (side > 0 ? 0.0f : 180.0f), 360.0f)) * s.swim;
             const float busy = std::sin(s.phase * 1.5f + (side > 0 ? 0.0f : 1.6f)) * 25.0f * s.work;
             p.rotation = pitch(walkArm - 72.0f * s.carry * (1.0f - s.swim) - crawl - 165.0f * s.slide -
                                15.0f * s.sit + busy);

@@ -43,7 +43,7 @@ struct PartPose {
 PartPose partPose(PosePart part, const PoseState& s);
 
 class Poser {
-public:
+  public:
     // Once per drawn frame; `time` is game time (frames may be skipped between calls).
     void begin(double time);
     // The eased state of one character this frame.
@@ -52,7 +52,7 @@ public:
     void end();
     size_t trackedCount() const { return states_.size(); }
 
-private:
+  private:
     std::unordered_map<const Animator*, PoseState> states_;
     uint64_t frame_ = 0;
     double lastTime_ = -1.0;

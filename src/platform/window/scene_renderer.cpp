@@ -212,7 +212,8 @@ SceneRenderer::SceneRenderer() : view_(CameraPose{}, Vec2(720.0f, 1280.0f)) {
         uploadMesh(name, s.mesh, s.partEnds, s.castsShadow, s.radius);
     }
     sphereMesh_ = meshByName_.at("sphere");
-    for (const char* flat : {"plane", "disc"}) meshes_[static_cast<size_t>(meshByName_.at(flat))].drawLast = true;
+    for (const char* flat : {"plane", "disc"})
+        meshes_[static_cast<size_t>(meshByName_.at(flat))].drawLast = true;
     reportGlError("renderer set-up");
 }
 
@@ -230,8 +231,8 @@ SceneRenderer::~SceneRenderer() {
     glDeleteProgram(shadowProgram_);
 }
 
-int SceneRenderer::uploadMesh(const std::string& name, const MeshData& mesh, const std::vector<uint32_t>& partEnds,
-                              bool castsShadow, float radius) {
+int SceneRenderer::uploadMesh(const std::string& name, const MeshData& mesh,
+                              const std::vector<uint32_t>& partEnds, bool castsShadow, float radius) {
     Mesh m;
     m.name = name;
     m.castsShadow = castsShadow;
@@ -299,7 +300,8 @@ int SceneRenderer::meshIndex(const std::string& name) {
         for (const Vec3& p : data->positions) r = std::max(r, glm::length(p));
         index = uploadMesh(name, *data, {}, true, r);
     } else {
-        std::fprintf(stderr, "renderer: no mesh named \"%s\"; objects using it are not drawn\n", name.c_str());
+        std::fprintf(stderr, "renderer: no mesh named \"%s\"; objects using it are not drawn\n",
+                     name.c_str());
     }
     meshByName_[name] = index;
     return index;
@@ -334,12 +336,13 @@ void SceneRenderer::fitShadow() {
     lightMin_ -= Vec3(kMargin, kMargin, 40.0f);
     lightMax_ += Vec3(kMargin, kMargin, 40.0f);
     // Light view looks down -z: near and far are the negated z range.
-    const Mat4 proj = glm::ortho(lightMin_.x, lightMax_.x, lightMin_.y, lightMax_.y, -lightMax_.z, -lightMin_.z);
+    const Mat4 proj =
+        glm::ortho(lightMin_.x, lightMax_.x, lightMin_.y, lightMax_.y, -lightMax_.z, -lightMin_.z);
     lightViewProj_ = proj * lightView_;
 }
 
-void SceneRenderer::addInstance(int mesh, int part, const Mat4& world, const Vec4& color, const Vec4& st, int layer,
-                                float blend) {
+void SceneRenderer::addInstance(int mesh, int part, const Mat4& world, const Vec4& color, const Vec4& st,
+                                int layer, float blend) {
     const Mesh& m = meshes_[static_cast<size_t>(mesh)];
     // Cull against the shadow box (it holds the camera's view of the ground with a margin).
     const Vec3 c = Vec3(lightView_ * world[3]);
@@ -373,8 +376,8 @@ void SceneRenderer::addRenderer(const MeshRenderer& r, const Mat4& world) {
         const Material& mat = mats[std::min(part, mats.size() - 1)];
         const TextureMap& map = mat.textureMap(Material::kBaseMap);
         const Vec4 st(map.scale, map.offset);
-        addInstance(mesh, static_cast<int>(part), world, mat.color(Material::kBaseColor), st, textureLayer(map.texture),
-                    blend);
+        addInstance(mesh, static_cast<int>(part), world, mat.color(Material::kBaseColor), st,
+                    textureLayer(map.texture), blend);
     }
 }
 
@@ -384,23 +387,29 @@ void SceneRenderer::addParticles(const ParticleEffect& p, const Mat4& world) {
     const float life = std::max(0.3f, std::min(p.duration, 1.5f));
     const float t = p.loop ? std::fmod(age, life) / life : age / life;
     if (t < 0.0f || t > 1.0f) return;
-    static const Vec4 kColours[] = {{1.0f, 0.84f, 0.2f, 1}, {1.0f, 0.45f, 0.55f, 1}, {0.4f, 0.85f, 1.0f, 1},
-                                    {0.55f, 0.95f, 0.45f, 1}, {1, 1, 1, 1}};
+    static const Vec4 kColours[] = {{1.0f, 0.84f, 0.2f, 1},
+                                    {1.0f, 0.45f, 0.55f, 1},
+                                    {0.4f, 0.85f, 1.0f, 1},
+                                    {0.55f, 0.95f, 0.45f, 1},
+                                    {1, 1, 1, 1}};
     const Vec3 origin(world[3]);
     const uint32_t seed = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&p) >> 4);
     for (int i = 0; i < static_cast<int>(kParticleCount); ++i) {
-        const float a = 6.2831853f * (static_cast<float>(i) + hash01(seed + static_cast<uint32_t>(i))) / kParticleCount;
+        const float a =
+            6.2831853f * (static_cast<float>(i) + hash01(seed + static_cast<uint32_t>(i))) / kParticleCount;
         const float speed = 2.5f + 2.0f * hash01(seed * 7u + static_cast<uint32_t>(i));
         const float rise = 3.0f + 3.0f * hash01(seed * 13u + static_cast<uint32_t>(i));
         const float s = t * life;
-        const Vec3 pos = origin + Vec3(std::sin(a) * speed * s, rise * s - 4.9f * s * s, std::cos(a) * speed * s);
+        const Vec3 pos =
+            origin + Vec3(std::sin(a) * speed * s, rise * s - 4.9f * s * s, std::cos(a) * speed * s);
         const float size = 0.18f * (1.0f - t * 0.7f);
-        addInstance(sphereMesh_, 0, trs(pos, kIdentityRotation, Vec3(size)), kColours[i % 5], Vec4(1, 1, 0, 0), 0,
-                    0.0f);
+        addInstance(sphereMesh_, 0, trs(pos, kIdentityRotation, Vec3(size)), kColours[i % 5],
+                    Vec4(1, 1, 0, 0), 0, 0.0f);
     }
 }
 
-void SceneRenderer::collect(GameObject& o, const Mat4& parentWorld, const PoseState* pose, bool inCanvas, int depth) {
+void SceneRenderer::collect(GameObject& o, const Mat4& parentWorld, const PoseState* pose, bool inCanvas,
+                            int depth) {
     if (!o.activeSelf()) return;
     const Transform& t = o.transform();
     Vec3 position = t.localPosition();
@@ -434,7 +443,8 @@ void SceneRenderer::collect(GameObject& o, const Mat4& parentWorld, const PoseSt
     }
     // Screen canvases are drawn by the interface painter; nothing 3D lives under them.
     if (childInCanvas && depth == 0) return;
-    for (Transform* child : t.children()) collect(child->gameObject(), world, childPose, childInCanvas, depth + 1);
+    for (Transform* child : t.children())
+        collect(child->gameObject(), world, childPose, childInCanvas, depth + 1);
 }
 
 void SceneRenderer::upload() {
@@ -453,8 +463,8 @@ void SceneRenderer::upload() {
     for (auto* set : {&opaque_, &transparent_})
         for (Batch& b : *set)
             if (!b.items.empty())
-                glBufferSubData(GL_ARRAY_BUFFER, b.offset, static_cast<GLsizeiptr>(b.items.size() * sizeof(Instance)),
-                                b.items.data());
+                glBufferSubData(GL_ARRAY_BUFFER, b.offset,
+                                static_cast<GLsizeiptr>(b.items.size() * sizeof(Instance)), b.items.data());
 }
 
 void SceneRenderer::bindInstances(const Mesh& mesh, GLintptr offset) {
@@ -476,9 +486,10 @@ void SceneRenderer::drawBatches(bool shadowPass, bool transparent) {
                 const Batch& b = set[mi * kMaxParts + part];
                 if (b.items.empty()) continue;
                 bindInstances(mesh, b.offset);
-                glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(mesh.parts[part].second), GL_UNSIGNED_INT,
-                                        reinterpret_cast<void*>(static_cast<uintptr_t>(mesh.parts[part].first) * 4),
-                                        static_cast<GLsizei>(b.items.size()));
+                glDrawElementsInstanced(
+                    GL_TRIANGLES, static_cast<GLsizei>(mesh.parts[part].second), GL_UNSIGNED_INT,
+                    reinterpret_cast<void*>(static_cast<uintptr_t>(mesh.parts[part].first) * 4),
+                    static_cast<GLsizei>(b.items.size()));
                 ++(shadowPass ? stats_.shadowDraws : stats_.draws);
             }
         }
@@ -514,7 +525,8 @@ void SceneRenderer::draw(Scene& scene, const Viewport& vp) {
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.5f, 3.0f);
         glUseProgram(shadowProgram_);
-        glUniformMatrix4fv(glGetUniformLocation(shadowProgram_, "uLight"), 1, GL_FALSE, glm::value_ptr(lightViewProj_));
+        glUniformMatrix4fv(glGetUniformLocation(shadowProgram_, "uLight"), 1, GL_FALSE,
+                           glm::value_ptr(lightViewProj_));
         drawBatches(true, false);
         glDisable(GL_POLYGON_OFFSET_FILL);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);

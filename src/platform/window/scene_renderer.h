@@ -55,7 +55,7 @@ struct RenderStats {
 };
 
 class SceneRenderer {
-public:
+  public:
     // Needs the GL context current.
     SceneRenderer();
     ~SceneRenderer();
@@ -74,7 +74,7 @@ public:
     // Shadows off costs one pass less (for measuring).
     bool shadows = true;
 
-private:
+  private:
     struct Instance {
         float model[16];
         float color[4];
@@ -97,7 +97,8 @@ private:
     int meshIndex(const std::string& name);
     int uploadMesh(const std::string& name, const MeshData& mesh, const std::vector<uint32_t>& partEnds,
                    bool castsShadow, float radius);
-    void collect(GameObject& object, const Mat4& parentWorld, const PoseState* pose, bool inCanvas, int depth);
+    void collect(GameObject& object, const Mat4& parentWorld, const PoseState* pose, bool inCanvas,
+                 int depth);
     void addRenderer(const MeshRenderer& r, const Mat4& world);
     void addParticles(const ParticleEffect& p, const Mat4& world);
     void addInstance(int mesh, int part, const Mat4& world, const Vec4& color, const Vec4& st, int layer,
@@ -108,8 +109,9 @@ private:
     void bindInstances(const Mesh& mesh, GLintptr offset);
 
     GLuint program_ = 0, shadowProgram_ = 0;
-    GLint uViewProj_ = -1, uLight_ = -1, uTime_ = -1, uSunDir_ = -1, uSunColor_ = -1, uSky_ = -1, uGround_ = -1,
-          uCamPos_ = -1, uFog_ = -1, uFogRange_ = -1, uTex_ = -1, uShadowMap_ = -1, uShadowLight_ = -1;
+    GLint uViewProj_ = -1, uLight_ = -1, uTime_ = -1, uSunDir_ = -1, uSunColor_ = -1, uSky_ = -1,
+          uGround_ = -1, uCamPos_ = -1, uFog_ = -1, uFogRange_ = -1, uTex_ = -1, uShadowMap_ = -1,
+          uShadowLight_ = -1;
     GLuint textures_ = 0, shadowTex_ = 0, shadowFbo_ = 0, instanceVbo_ = 0;
     GLsizeiptr instanceCapacity_ = 0;
     static constexpr int kShadowSize = 1024;

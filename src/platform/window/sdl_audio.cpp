@@ -60,9 +60,10 @@ void bell(std::vector<float>& out, int rate, float at, float freq, float gain, f
         const float t = static_cast<float>(i - start) / static_cast<float>(rate);
         const float env = std::exp(-t * decay) * std::min(1.0f, t * 400.0f);
         if (env < 1e-4f && t > 0.01f) break;
-        out[static_cast<size_t>(i)] += gain * env *
-                                       (std::sin(kTwoPi * freq * t) + 0.35f * std::sin(kTwoPi * freq * 2.76f * t) +
-                                        0.15f * std::sin(kTwoPi * freq * 5.4f * t));
+        out[static_cast<size_t>(i)] +=
+            gain * env *
+            (std::sin(kTwoPi * freq * t) + 0.35f * std::sin(kTwoPi * freq * 2.76f * t) +
+             0.15f * std::sin(kTwoPi * freq * 5.4f * t));
     }
 }
 
@@ -166,7 +167,8 @@ bool SdlAudio::openDevice() {
 
 void SdlAudio::callback(void* self, uint8_t* stream, int bytes) {
     auto* audio = static_cast<SdlAudio*>(self);
-    audio->mix(reinterpret_cast<float*>(stream), bytes / static_cast<int>(2 * sizeof(float)), audio->deviceRate_);
+    audio->mix(reinterpret_cast<float*>(stream), bytes / static_cast<int>(2 * sizeof(float)),
+               audio->deviceRate_);
 }
 
 void SdlAudio::mix(float* out, int frames, int outRate) {
@@ -216,15 +218,17 @@ VoiceId SdlAudio::startVoice(const std::string& clip, float offset, bool loop, f
     auto samples = samplesFor(clip);
     const VoiceId id = Audio::startVoice(clip, offset, loop, volume);
     std::lock_guard<std::mutex> lock(mutex_);
-    playing_.push_back({id, std::move(samples), static_cast<double>(std::max(0.0f, offset)) * kRate, loop, volume, false});
+    playing_.push_back(
+        {id, std::move(samples), static_cast<double>(std::max(0.0f, offset)) * kRate, loop, volume, false});
     return id;
 }
 
 void SdlAudio::stopVoice(VoiceId id) {
     Audio::stopVoice(id);
     std::lock_guard<std::mutex> lock(mutex_);
-    playing_.erase(std::remove_if(playing_.begin(), playing_.end(), [id](const Playing& p) { return p.id == id; }),
-                   playing_.end());
+    playing_.erase(
+        std::remove_if(playing_.begin(), playing_.end(), [id](const Playing& p) { return p.id == id; }),
+        playing_.end());
 }
 
 void SdlAudio::pauseVoice(VoiceId id, bool paused) {

@@ -25,7 +25,7 @@ namespace resort::gfx {
 std::vector<float> synthesiseClip(const std::string& name, int rate);
 
 class SdlAudio : public Audio {
-public:
+  public:
     static constexpr int kRate = 44100;
 
     SdlAudio() = default;
@@ -47,7 +47,7 @@ public:
     // Mixes `frames` stereo frames into `out` (the device's callback; public for tests).
     void mix(float* out, int frames, int outRate);
 
-private:
+  private:
     struct Playing {
         VoiceId id;
         std::shared_ptr<const std::vector<float>> samples;

@@ -13,7 +13,8 @@
 namespace resort::gfx {
 
 Window::Window(const WindowConfig& config)
-    : logical_(static_cast<float>(std::max(1, config.width)), static_cast<float>(std::max(1, config.height))) {
+    : logical_(static_cast<float>(std::max(1, config.width)),
+               static_cast<float>(std::max(1, config.height))) {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // fingers are handled as fingers, not twice
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
@@ -27,14 +28,16 @@ Window::Window(const WindowConfig& config)
     // Start no larger than the display allows, keeping the aspect.
     int w = config.width, h = config.height;
     SDL_Rect usable;
-    if (!config.hidden && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 100 && h > usable.h - 40) {
+    if (!config.hidden && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 100 &&
+        h > usable.h - 40) {
         const float k = static_cast<float>(usable.h - 40) / static_cast<float>(h);
         w = std::max(1, static_cast<int>(static_cast<float>(w) * k));
         h = std::max(1, static_cast<int>(static_cast<float>(h) * k));
     }
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (config.hidden) flags |= SDL_WINDOW_HIDDEN;
-    window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    window_ =
+        SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (!window_) {
         const std::string why = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -120,7 +123,8 @@ void Window::handle(const SDL_Event& e, Input& input, double t, WindowEvents& ou
             if (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN) {
                 minimised_ = true;
                 goBackground();
-            } else if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+            } else if (e.window.event == SDL_WINDOWEVENT_RESTORED ||
+                       e.window.event == SDL_WINDOWEVENT_SHOWN ||
                        e.window.event == SDL_WINDOWEVENT_MAXIMIZED) {
                 minimised_ = false;
                 goForeground();
@@ -135,25 +139,31 @@ void Window::handle(const SDL_Event& e, Input& input, double t, WindowEvents& ou
             if (e.key.keysym.sym == SDLK_AC_BACK) out.quit = true;
             break;
         case SDL_MOUSEBUTTONDOWN:
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || finger_ >= 0) break;
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || finger_ >= 0)
+                break;
             mouseDown_ = true;
-            pointer(PointerAction::Down, toLogical(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+            pointer(PointerAction::Down,
+                    toLogical(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
             break;
         case SDL_MOUSEBUTTONUP:
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouseDown_) break;
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouseDown_)
+                break;
             mouseDown_ = false;
-            pointer(PointerAction::Up, toLogical(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+            pointer(PointerAction::Up,
+                    toLogical(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
             break;
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID || finger_ >= 0) break;
-            pointer(PointerAction::Move, toLogical(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+            pointer(PointerAction::Move,
+                    toLogical(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
             break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
             int ww = 0, wh = 0;
             SDL_GetWindowSize(window_, &ww, &wh);
-            const Vec2 p = toLogical(e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh));
+            const Vec2 p =
+                toLogical(e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh));
             const long long id = static_cast<long long>(e.tfinger.fingerId);
             if (e.type == SDL_FINGERDOWN && finger_ < 0 && !mouseDown_) {
                 finger_ = id;
@@ -176,9 +186,13 @@ WindowEvents Window::pump(Input& input, double gameTime) {
     return out;
 }
 
-void Window::waitEvent() { SDL_WaitEventTimeout(nullptr, 250); }
+void Window::waitEvent() {
+    SDL_WaitEventTimeout(nullptr, 250);
+}
 
-void Window::swap() { SDL_GL_SwapWindow(window_); }
+void Window::swap() {
+    SDL_GL_SwapWindow(window_);
+}
 
 bool Window::writePng(const std::string& path) const {
     const Viewport v = viewport();
@@ -190,7 +204,8 @@ bool Window::writePng(const std::string& path) const {
     const size_t row = static_cast<size_t>(v.width) * 4;
     std::vector<uint8_t> flipped(pixels.size());
     for (int y = 0; y < v.height; ++y)
-        std::copy_n(&pixels[static_cast<size_t>(v.height - 1 - y) * row], row, &flipped[static_cast<size_t>(y) * row]);
+        std::copy_n(&pixels[static_cast<size_t>(v.height - 1 - y) * row], row,
+                    &flipped[static_cast<size_t>(y) * row]);
     for (size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
     return stbi_write_png(path.c_str(), v.width, v.height, 4, flipped.data(), static_cast<int>(row)) != 0;
 }

@@ -28,13 +28,13 @@ struct WindowConfig {
 // What the event pump saw.
 struct WindowEvents {
     bool quit = false;
-    bool paused = false;   // went to the background or was minimised in this pump
-    bool resumed = false;  // came back
+    bool paused = false;      // went to the background or was minimised in this pump
+    bool resumed = false;     // came back
     bool toggleMute = false;  // the M key
 };
 
 class Window {
-public:
+  public:
     // Throws std::runtime_error with SDL's message when there is no video or no GL ES 3.0.
     explicit Window(const WindowConfig& config);
     ~Window();
@@ -54,7 +54,7 @@ public:
     // Reads the logical picture back (RGBA rows from the top) and writes a PNG; false on failure.
     bool writePng(const std::string& path) const;
 
-private:
+  private:
     void handle(const SDL_Event& e, Input& input, double gameTime, WindowEvents& out);
     Vec2 toLogical(float windowX, float windowY) const;
 

@@ -13,7 +13,7 @@ constexpr float kPi = 3.14159265358979f;
 
 // Collects triangles; a part ends at each endPart().
 class Builder {
-public:
+  public:
     uint32_t vertex(Vec3 p, Vec3 n, Vec2 uv) {
         shape_.mesh.positions.push_back(p);
         shape_.mesh.normals.push_back(n);
@@ -29,13 +29,20 @@ public:
     // A flat triangle; winding gives the normal (counter-clockwise seen from the front).
     void flatTri(Vec3 a, Vec3 b, Vec3 c, Vec2 ua, Vec2 ub, Vec2 uc) {
         const Vec3 n = glm::normalize(glm::cross(b - a, c - a));
-        tri(vertex(a, n, ua), vertex(b, n, ub), vertex(c, n, uc));
+        // Separate statements: the vertices must be stored in this order (blend-shape deltas rely on it).
+        const uint32_t i0 = vertex(a, n, ua);
+        const uint32_t i1 = vertex(b, n, ub);
+        const uint32_t i2 = vertex(c, n, uc);
+        tri(i0, i1, i2);
     }
     // A flat quad a-b-c-d, counter-clockwise seen from the front.
     void flatQuad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec2 ua = {0, 0}, Vec2 ub = {1, 0}, Vec2 uc = {1, 1},
                   Vec2 ud = {0, 1}) {
         const Vec3 n = glm::normalize(glm::cross(b - a, c - a));
-        const uint32_t i0 = vertex(a, n, ua), i1 = vertex(b, n, ub), i2 = vertex(c, n, uc), i3 = vertex(d, n, ud);
+        const uint32_t i0 = vertex(a, n, ua);
+        const uint32_t i1 = vertex(b, n, ub);
+        const uint32_t i2 = vertex(c, n, uc);
+        const uint32_t i3 = vertex(d, n, ud);
         tri(i0, i1, i2);
         tri(i0, i2, i3);
     }
@@ -50,12 +57,14 @@ public:
     }
     MeshData& mesh() { return shape_.mesh; }
 
-private:
+  private:
     Shape shape_;
 };
 
 // One box face: centre c, normal n, half-extents along u and v (u x v = n).
-void boxFace(Builder& b, Vec3 c, Vec3 u, Vec3 v) { b.flatQuad(c - u - v, c + u - v, c + u + v, c - u + v); }
+void boxFace(Builder& b, Vec3 c, Vec3 u, Vec3 v) {
+    b.flatQuad(c - u - v, c + u - v, c + u + v, c - u + v);
+}
 
 // A box of `size` about `centre`, tilted about x by `pitch` degrees, through `m` in addition.
 void addBox(Builder& b, const Mat4& m, Vec3 centre, Vec3 size, float pitch = 0.0f) {
@@ -158,7 +167,7 @@ Shape sphere() {
     std::vector<Vec2> p = arc(0.5f, 0.0f, -kPi / 2, kPi / 2, 8);
     p.front().x = 0.0f;
     p.back().x = 0.0f;
-    lathe(b, p, 14);
+    lathe(b, p, 16);
     return b.finish();
 }
 
@@ -169,7 +178,7 @@ Shape capsule() {
     p.insert(p.end(), top.begin(), top.end());
     p.front().x = 0.0f;
     p.back().x = 0.0f;
-    lathe(b, p, 14);
+    lathe(b, p, 16);
     return b.finish();
 }
 
@@ -232,8 +241,8 @@ Shape torus() {
         for (uint32_t j = 0; j < kMinor; ++j) {
             const uint32_t a = grid[i * w + j], c = grid[(i + 1) * w + j], d = grid[(i + 1) * w + j + 1],
                            e = grid[i * w + j + 1];
-            b.tri(a, e, d);
-            b.tri(a, d, c);
+            b.tri(a, c, d);
+            b.tri(a, d, e);
         }
     return b.finish();
 }
@@ -242,9 +251,9 @@ Shape wedge() {
     Builder b;
     const Vec3 bl(-0.5f, -0.5f, -0.5f), br(0.5f, -0.5f, -0.5f), fl(-0.5f, -0.5f, 0.5f), fr(0.5f, -0.5f, 0.5f);
     const Vec3 tl(-0.5f, 0.5f, -0.5f), tr(0.5f, 0.5f, -0.5f);
-    b.flatQuad(bl, br, fr, fl);            // bottom (faces down)
-    b.flatQuad(br, bl, tl, tr);            // back wall
-    b.flatQuad(fl, fr, tr, tl);            // slope
+    b.flatQuad(bl, br, fr, fl);                     // bottom (faces down)
+    b.flatQuad(br, bl, tl, tr);                     // back wall
+    b.flatQuad(fl, fr, tr, tl);                     // slope
     b.flatTri(bl, fl, tl, {0, 0}, {1, 0}, {0, 1});  // side -x
     b.flatTri(fr, br, tr, {0, 0}, {1, 0}, {1, 1});  // side +x
     return b.finish();
@@ -364,10 +373,10 @@ struct Entry {
 };
 
 const Entry kShapes[] = {
-    {"box", box},           {"cylinder", cylinder}, {"sphere", sphere}, {"capsule", capsule},
-    {"plane", plane},       {"quad", quad},         {"disc", flatDisc}, {"cone", cone},
-    {"dome", dome},         {"torus", torus},       {"wedge", wedge},   {"halfpipe", halfPipe},
-    {"canopy", canopy},     {"sunbed", sunbed},     {"note", note},     {"frond", frond},
+    {"box", box},       {"cylinder", cylinder}, {"sphere", sphere}, {"capsule", capsule},
+    {"plane", plane},   {"quad", quad},         {"disc", flatDisc}, {"cone", cone},
+    {"dome", dome},     {"torus", torus},       {"wedge", wedge},   {"halfpipe", halfPipe},
+    {"canopy", canopy}, {"sunbed", sunbed},     {"note", note},     {"frond", frond},
 };
 
 }  // namespace

@@ -11,8 +11,8 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-const std::vector<const char*> kNames = {"white", "money", "sand",  "water", "pool", "wood", "stripes",
-                                         "checker", "tiles", "grass", "roof", "leaf", "dots"};
+const std::vector<const char*> kNames = {"white",   "money", "sand",  "water", "pool", "wood", "stripes",
+                                         "checker", "tiles", "grass", "roof",  "leaf", "dots"};
 
 struct Rgba {
     float r, g, b, a;
@@ -30,14 +30,18 @@ float noise(float u, float v, int cells, int seed) {
     const float x = u * static_cast<float>(cells), y = v * static_cast<float>(cells);
     const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
     const float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
-    auto at = [&](int i, int j) { return hash(((i % cells) + cells) % cells, ((j % cells) + cells) % cells, seed); };
+    auto at = [&](int i, int j) {
+        return hash(((i % cells) + cells) % cells, ((j % cells) + cells) % cells, seed);
+    };
     const float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
     const float a = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * sx;
     const float b = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * sx;
     return a + (b - a) * sy;
 }
 
-Rgba grey(float v, float a = 1.0f) { return {v, v, v, a}; }
+Rgba grey(float v, float a = 1.0f) {
+    return {v, v, v, a};
+}
 
 Rgba paint(int layer, float u, float v, int x, int y) {
     switch (layer) {
@@ -46,9 +50,12 @@ Rgba paint(int layer, float u, float v, int x, int y) {
             const float du = (u - 0.5f) * 2.0f, dv = (v - 0.5f) * 2.0f;
             const float seal = std::sqrt(du * du * 0.5f + dv * dv);
             Rgba c{0.55f, 0.82f, 0.45f, 0.0f};
-            if (bx < 0.08f || by < 0.1f) c = {0.24f, 0.55f, 0.25f, 0.0f};
-            else if (bx < 0.12f || by < 0.16f) c = {0.72f, 0.92f, 0.62f, 0.0f};
-            if (seal < 0.42f) c = seal < 0.3f ? Rgba{0.36f, 0.66f, 0.33f, 0.0f} : Rgba{0.8f, 0.95f, 0.7f, 0.0f};
+            if (bx < 0.08f || by < 0.1f)
+                c = {0.24f, 0.55f, 0.25f, 0.0f};
+            else if (bx < 0.12f || by < 0.16f)
+                c = {0.72f, 0.92f, 0.62f, 0.0f};
+            if (seal < 0.42f)
+                c = seal < 0.3f ? Rgba{0.36f, 0.66f, 0.33f, 0.0f} : Rgba{0.8f, 0.95f, 0.7f, 0.0f};
             return c;
         }
         case 2: {  // sand: warm speckles, tinted by the material
@@ -113,11 +120,15 @@ Rgba paint(int layer, float u, float v, int x, int y) {
     }
 }
 
-uint8_t toByte(float f) { return static_cast<uint8_t>(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f); }
+uint8_t toByte(float f) {
+    return static_cast<uint8_t>(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
 
 }  // namespace
 
-const std::vector<const char*>& textureNames() { return kNames; }
+const std::vector<const char*>& textureNames() {
+    return kNames;
+}
 
 int textureLayer(std::string_view name) {
     if (name.empty()) return 0;
@@ -132,7 +143,9 @@ int textureLayer(std::string_view name) {
     return 0;
 }
 
-bool isWaterLayer(int layer) { return layer == 3 || layer == 4; }
+bool isWaterLayer(int layer) {
+    return layer == 3 || layer == 4;
+}
 
 std::vector<uint8_t> paintTexture(int layer) {
     std::vector<uint8_t> out(static_cast<size_t>(kTextureSize * kTextureSize * 4));

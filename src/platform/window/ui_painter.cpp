@@ -50,7 +50,9 @@ out vec4 outColor;
 void main() { outColor = vec4(vColor.rgb, vColor.a * texture(uAtlas, vUv).r); }
 )";
 
-Vec2 atlasUv(float x, float y) { return Vec2(x / kAtlas, y / kAtlas); }
+Vec2 atlasUv(float x, float y) {
+    return Vec2(x / kAtlas, y / kAtlas);
+}
 const Vec2 kSolidUv = atlasUv(kSolidX + 4.0f, kSpriteY + 4.0f);
 
 std::vector<uint8_t> readFile(const std::string& path) {
@@ -72,16 +74,21 @@ void paintSprites(std::vector<uint8_t>& atlas) {
             put(kDiscX + x, kSpriteY + y, c - 1.0f - d);
             put(kRingX + x, kSpriteY + y, std::min(c - 1.0f - d, d - (c - 15.0f)));
             // Arrow: a triangle pointing down over a stem.
-            const float fx = (static_cast<float>(x) + 0.5f) / kSpriteSize, fy = (static_cast<float>(y) + 0.5f) / kSpriteSize;
+            const float fx = (static_cast<float>(x) + 0.5f) / kSpriteSize,
+                        fy = (static_cast<float>(y) + 0.5f) / kSpriteSize;
             float arrow = 0.0f;
-            if (fy > 0.45f) arrow = (0.5f - std::abs(fx - 0.5f) - (fy - 0.45f)) * kSpriteSize * 0.9f;
-            else if (std::abs(fx - 0.5f) < 0.16f && fy > 0.04f) arrow = (0.16f - std::abs(fx - 0.5f)) * kSpriteSize;
+            if (fy > 0.45f)
+                arrow = (0.5f - std::abs(fx - 0.5f) - (fy - 0.45f)) * kSpriteSize * 0.9f;
+            else if (std::abs(fx - 0.5f) < 0.16f && fy > 0.04f)
+                arrow = (0.16f - std::abs(fx - 0.5f)) * kSpriteSize;
             put(kArrowX + x, kSpriteY + y, std::min(arrow, 1.0f));
             put(kSolidX + x, kSpriteY + y, 1.0f);
         }
 }
 
-bool contains(std::string_view hay, const char* needle) { return hay.find(needle) != std::string_view::npos; }
+bool contains(std::string_view hay, const char* needle) {
+    return hay.find(needle) != std::string_view::npos;
+}
 
 }  // namespace
 
@@ -100,8 +107,8 @@ UiPainter::UiPainter(const std::string& fontPath) : fontData_(readFile(fontPath)
     std::vector<uint8_t> atlas(static_cast<size_t>(kAtlas * kAtlas), 0);
     bakedChars_.resize(sizeof(stbtt_bakedchar) * kCharCount);
     auto* chars = reinterpret_cast<stbtt_bakedchar*>(bakedChars_.data());
-    if (stbtt_BakeFontBitmap(fontData_.data(), 0, kBakePx, atlas.data(), kAtlas, kSpriteY, kFirstChar, kCharCount,
-                             chars) == 0)
+    if (stbtt_BakeFontBitmap(fontData_.data(), 0, kBakePx, atlas.data(), kAtlas, kSpriteY, kFirstChar,
+                             kCharCount, chars) == 0)
         throw std::runtime_error("cannot use the font " + fontPath);
     stbtt_fontinfo info;
     stbtt_InitFont(&info, fontData_.data(), stbtt_GetFontOffsetForIndex(fontData_.data(), 0));
@@ -136,11 +143,14 @@ UiPainter::UiPainter(const std::string& fontPath) : fontData_(readFile(fontPath)
     glGenBuffers(1, &vbo_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, x)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, x)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, u)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, u)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, rgba)));
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, rgba)));
     glBindVertexArray(0);
     reportGlError("ui set-up");
 }
@@ -174,7 +184,8 @@ void UiPainter::roundedRect(const Rect& r, float radius, const Color& c, float f
     const float rad = std::min({radius, (r.max.x - r.min.x) * 0.5f, (r.max.y - r.min.y) * 0.5f});
     const float xs[4] = {r.min.x, r.min.x + rad, r.max.x - rad, r.max.x};
     const float ys[4] = {r.min.y, r.min.y + rad, r.max.y - rad, r.max.y};
-    const float us[4] = {kDiscX + 1.0f, kDiscX + kSpriteSize * 0.5f, kDiscX + kSpriteSize * 0.5f, kDiscX + kSpriteSize - 1.0f};
+    const float us[4] = {kDiscX + 1.0f, kDiscX + kSpriteSize * 0.5f, kDiscX + kSpriteSize * 0.5f,
+                         kDiscX + kSpriteSize - 1.0f};
     const float vs[4] = {kSpriteY + 1.0f, kSpriteY + kSpriteSize * 0.5f, kSpriteY + kSpriteSize * 0.5f,
                          kSpriteY + kSpriteSize - 1.0f};
     for (int i = 0; i < 3; ++i)
@@ -237,10 +248,14 @@ void UiPainter::sprite(SpriteShape s, const Rect& r, const Color& c, bool filled
             break;
         case SpriteShape::Disc:
         case SpriteShape::Ring:
+            if (filled && amount < 0.999f)
+                disc(centre, std::min(w, h) * 0.5f, Color(c.r, c.g, c.b, c.a * 0.25f), 1.0f,
+                     s == SpriteShape::Ring, yDown);
             disc(centre, std::min(w, h) * 0.5f, c, amount, s == SpriteShape::Ring, yDown);
             break;
         case SpriteShape::Arrow: {
-            Vec2 uvA = atlasUv(kArrowX, kSpriteY), uvB = atlasUv(kArrowX + kSpriteSize, kSpriteY + kSpriteSize);
+            Vec2 uvA = atlasUv(kArrowX, kSpriteY),
+                 uvB = atlasUv(kArrowX + kSpriteSize, kSpriteY + kSpriteSize);
             if (!yDown) std::swap(uvA.y, uvB.y);
             quad(r.min, r.max, uvA, uvB, c);
             break;
@@ -250,7 +265,8 @@ void UiPainter::sprite(SpriteShape s, const Rect& r, const Color& c, bool filled
             const Color dark = Color(0.18f, 0.55f, 0.22f, 1.0f) * c;
             const Color pale = Color(0.55f, 0.88f, 0.45f, 1.0f) * c;
             const float note = std::min(w, h * 1.6f);
-            const Rect n{{centre.x - note * 0.5f, centre.y - note * 0.31f}, {centre.x + note * 0.5f, centre.y + note * 0.31f}};
+            const Rect n{{centre.x - note * 0.5f, centre.y - note * 0.31f},
+                         {centre.x + note * 0.5f, centre.y + note * 0.31f}};
             roundedRect(n, note * 0.1f, dark, n.max.x);
             const float inset = note * 0.07f;
             roundedRect({n.min + Vec2(inset), n.max - Vec2(inset)}, note * 0.06f, pale, n.max.x - inset);
@@ -276,7 +292,8 @@ float UiPainter::textWidth(std::string_view s, float pixelSize) const {
     return std::max(best, w) * pixelSize / kBakePx;
 }
 
-void UiPainter::text(std::string_view s, const Rect& r, float pixelSize, int alignment, const Color& c, bool yDown) {
+void UiPainter::text(std::string_view s, const Rect& r, float pixelSize, int alignment, const Color& c,
+                     bool yDown) {
     if (s.empty() || pixelSize <= 0.5f) return;
     const auto* chars = reinterpret_cast<const stbtt_bakedchar*>(bakedChars_.data());
     const float w = r.max.x - r.min.x;
@@ -304,7 +321,8 @@ void UiPainter::text(std::string_view s, const Rect& r, float pixelSize, int ali
             if (i < 0 || i >= kCharCount) continue;
             const stbtt_bakedchar& g = chars[i];
             const float x0 = x + g.xoff * k, x1 = x0 + static_cast<float>(g.x1 - g.x0) * k;
-            const float y0 = baseline + down * g.yoff * k, y1 = y0 + down * static_cast<float>(g.y1 - g.y0) * k;
+            const float y0 = baseline + down * g.yoff * k,
+                        y1 = y0 + down * static_cast<float>(g.y1 - g.y0) * k;
             quad({x0, y0}, {x1, y1}, atlasUv(g.x0, g.y0), atlasUv(g.x1, g.y1), c);
             x += g.xadvance * k;
         }
@@ -340,7 +358,8 @@ void UiPainter::drawTree(GameObject& o, const Frame& parent, float alpha, bool y
     if (const auto* image = o.getComponent<Image>(); image && image->enabled()) {
         Color c = image->color;
         c.a *= alpha;
-        if (c.a > 0.002f) sprite(spriteShapeOf(image->sprite), r, c, image->filled, image->fillAmount(), yDown);
+        if (c.a > 0.002f)
+            sprite(spriteShapeOf(image->sprite), r, c, image->filled, image->fillAmount(), yDown);
     }
     if (const auto* label = o.getComponent<Label>(); label && label->enabled()) {
         Color c = label->color;
@@ -349,7 +368,8 @@ void UiPainter::drawTree(GameObject& o, const Frame& parent, float alpha, bool y
         // Light text gets a soft drop shadow so it reads over sand and sea alike.
         if (c.r + c.g + c.b > 2.0f) {
             const Vec2 off = Vec2(0.0f, yDown ? 1.0f : -1.0f) * std::max(1.0f, px * 0.06f);
-            text(label->text, {r.min + off, r.max + off}, px, label->alignment, Color(0, 0, 0, 0.35f * c.a), yDown);
+            text(label->text, {r.min + off, r.max + off}, px, label->alignment, Color(0, 0, 0, 0.35f * c.a),
+                 yDown);
         }
         text(label->text, r, px, label->alignment, c, yDown);
     }
@@ -377,14 +397,16 @@ void UiPainter::drawWorld(const std::vector<WorldCanvas>& canvases, const std::v
         root.rectMin = -pivot * size;
         root.rectMax = (Vec2(1.0f) - pivot) * size;
         float alpha = 1.0f;
-        if (const auto* group = o.getComponent<CanvasGroup>(); group && group->enabled()) alpha = group->alpha;
+        if (const auto* group = o.getComponent<CanvasGroup>(); group && group->enabled())
+            alpha = group->alpha;
         // The canvas object's own scale is in its world matrix already; its children lay out from the root.
         Frame unit = root;
         unit.scale = Vec2(1.0f);
         if (const auto* image = o.getComponent<Image>(); image && image->enabled()) {
             Color c = image->color;
             c.a *= alpha;
-            sprite(spriteShapeOf(image->sprite), {root.rectMin, root.rectMax}, c, image->filled, image->fillAmount(), false);
+            sprite(spriteShapeOf(image->sprite), {root.rectMin, root.rectMax}, c, image->filled,
+                   image->fillAmount(), false);
         }
         if (const auto* label = o.getComponent<Label>(); label && label->enabled()) {
             Color c = label->color;
@@ -410,7 +432,7 @@ void UiPainter::drawWorld(const std::vector<WorldCanvas>& canvases, const std::v
             } else {
                 const auto* label = l.object->getComponent<Label>();
                 if (!label || !label->enabled()) continue;
-                const float scale = glm::length(Vec3(l.world[1])) / 40.0f;
+                const float scale = glm::length(Vec3(l.world[1])) / 30.0f;
                 Mat4 billboard(1.0f);
                 billboard[0] = Vec4(right * scale, 0);
                 billboard[1] = Vec4(up * scale, 0);
@@ -429,6 +451,10 @@ void UiPainter::drawWorld(const std::vector<WorldCanvas>& canvases, const std::v
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
+}
+
+void UiPainter::trackPointer(const Input& in) {
+    if (in.pointerDown()) pressPoint_ = in.pressPosition();
 }
 
 void UiPainter::drawScreen(Scene& scene, const Viewport& viewport, Vec2 screen) {
@@ -454,15 +480,13 @@ void UiPainter::drawScreen(Scene& scene, const Viewport& viewport, Vec2 screen) 
         root.rectMax = screen / sf;
         GameObject& o = c->gameObject();
         float alpha = 1.0f;
-        if (const auto* group = o.getComponent<CanvasGroup>(); group && group->enabled()) alpha = group->alpha;
+        if (const auto* group = o.getComponent<CanvasGroup>(); group && group->enabled())
+            alpha = group->alpha;
         for (Transform* child : o.transform().children()) drawTree(child->gameObject(), root, alpha, true);
     }
 
     // The joystick: a ring where the finger went down and a knob under the finger, kept inside the ring.
     const Input& in = scene.engine().input();
-    if (in.pointerDown()) pressPoint_ = in.pressPosition();
-    if (!wasHeld_ && in.pointerHeld() && !in.pointerDown()) pressPoint_ = in.pointerPosition();
-    wasHeld_ = in.pointerHeld();
     const GameObject* layer = scene.find("Joystick");
     if (in.pointerHeld() && (!layer || layer->activeInHierarchy())) {
         const float unit = screen.x / 720.0f;
@@ -487,8 +511,8 @@ void UiPainter::flush(const Mat4& matrix) {
     glBindTexture(GL_TEXTURE_2D, atlas_);
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)), vertices_.data(),
-                 GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)),
+                 vertices_.data(), GL_STREAM_DRAW);
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices_.size()));
     glBindVertexArray(0);
     vertices_.clear();

@@ -9,9 +9,9 @@
 // - Image sprites are procedural: "" or unknown names a plain rectangle; names containing "round" a
 //   rounded rectangle, "circle", "knob" or "disc" a disc, "ring" a ring, "money", "cash" or "dollar" the
 //   money icon, "arrow" a down-pointing arrow. A filled image fills left to right, a disc or ring
-//   clockwise from the top.
+//   clockwise from the top over a faint track of the whole shape.
 // - A Label or Image on an object under no canvas is drawn in the world where its object is: a label
-//   faces the camera, its text fontSize / 40 units tall (times the object's scale); an image is a 2 x 2
+//   faces the camera, its text fontSize / 30 units tall (times the object's scale); an image is a 2 x 2
 //   square in its object's local x-z plane (lying flat, facing up, unless the object is turned).
 // - The joystick shows while the game holds the pointer, unless an object named "Joystick" exists and
 //   is inactive (menus hide it that way).
@@ -26,6 +26,7 @@
 #include "platform/window/scene_renderer.h"
 
 namespace resort {
+class Input;
 class Scene;
 class GameObject;
 class Canvas;
@@ -37,7 +38,7 @@ enum class SpriteShape { Rect, Rounded, Disc, Ring, Money, Arrow };
 SpriteShape spriteShapeOf(std::string_view spriteName);
 
 class UiPainter {
-public:
+  public:
     // Needs the GL context current. Throws std::runtime_error when the font cannot be read.
     explicit UiPainter(const std::string& fontPath);
     ~UiPainter();
@@ -51,10 +52,13 @@ public:
     // Screen canvases by sorting order, then the joystick; `screen` is the logical screen in pixels.
     void drawScreen(Scene& scene, const Viewport& viewport, Vec2 screen);
 
+    // Follows the pointer every frame, drawn or not, so the joystick knows where the press began.
+    void trackPointer(const Input& input);
+
     // Width in pixels of a line of text at a pixel size.
     float textWidth(std::string_view text, float pixelSize) const;
 
-private:
+  private:
     struct Vertex {
         float x, y, z;
         float u, v;
@@ -67,7 +71,8 @@ private:
     void sprite(SpriteShape s, const Rect& r, const Color& c, bool filled, float fill, bool yDown);
     void roundedRect(const Rect& r, float radius, const Color& c, float fillRight);
     void disc(Vec2 centre, float radius, const Color& c, float fill, bool ring, bool yDown);
-    void text(std::string_view text, const Rect& r, float pixelSize, int alignment, const Color& c, bool yDown);
+    void text(std::string_view text, const Rect& r, float pixelSize, int alignment, const Color& c,
+              bool yDown);
     // Layout of one UI object, as in the UI service: `origin` and `scale` take the object's own units to
     // the canvas's output space (screen pixels, or the world canvas's local units).
     struct Frame {
@@ -83,10 +88,10 @@ private:
     GLint uMatrix_ = -1;
     std::vector<Vertex> vertices_;
     std::vector<uint8_t> fontData_;
-    std::vector<unsigned char> bakedChars_;  // stbtt_bakedchar[95], kept as bytes to keep stb out of this header
+    std::vector<unsigned char>
+        bakedChars_;  // stbtt_bakedchar[95], kept as bytes to keep stb out of this header
     float ascent_ = 0.0f;
     Vec2 pressPoint_{0.0f};
-    bool wasHeld_ = false;
     Vec2 screen_{720.0f, 1280.0f};
 };
 

@@ -1,0 +1,167 @@
+// The procedural art kit and the pose code: what the renderer draws must be well-formed geometry, the
+// names the scene uses must resolve, and poses must follow the animation parameters.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/animator.h"
+#include "platform/engine.h"
+#include "platform/render.h"
+#include "platform/scene.h"
+#include "platform/window/pose.h"
+#include "platform/window/shapes.h"
+#include "platform/window/textures.h"
+#include "platform/window/ui_painter.h"
+
+namespace resort::gfx {
+namespace {
+
+// Every triangle is wound so that its face normal agrees with its vertices' normals (a reversed face
+// would be culled and leave a hole), indices are in range and parts tile the index list.
+TEST(ArtKit, EveryShapeIsWellFormedAndWoundOutwards) {
+    for (const std::string& name : shapeNames()) {
+        SCOPED_TRACE(name);
+        const Shape s = makeShape(name);
+        const MeshData& m = s.mesh;
+        ASSERT_FALSE(m.indices.empty());
+        ASSERT_EQ(m.indices.size() % 3, 0u);
+        ASSERT_EQ(m.normals.size(), m.positions.size());
+        ASSERT_EQ(m.uvs.size(), m.positions.size());
+        ASSERT_FALSE(s.partEnds.empty());
+        EXPECT_EQ(s.partEnds.back(), m.indices.size());
+        for (size_t i = 1; i < s.partEnds.size(); ++i) EXPECT_LE(s.partEnds[i - 1], s.partEnds[i]);
+        int reversed = 0;
+        for (size_t t = 0; t < m.indices.size(); t += 3) {
+            for (int k = 0; k < 3; ++k) ASSERT_LT(m.indices[t + k], m.positions.size());
+            const Vec3 a = m.positions[m.indices[t]], b = m.positions[m.indices[t + 1]],
+                       c = m.positions[m.indices[t + 2]];
+            const Vec3 face = glm::cross(b - a, c - a);
+            if (glm::length(face) < 1e-9f) continue;  // the pole of a sphere
+            const Vec3 n =
+                m.normals[m.indices[t]] + m.normals[m.indices[t + 1]] + m.normals[m.indices[t + 2]];
+            if (glm::dot(face, n) <= 0.0f) ++reversed;
+        }
+        EXPECT_EQ(reversed, 0);
+        for (const Vec3& p : m.positions) EXPECT_LE(glm::length(p), s.radius + 1e-4f);
+    }
+}
+
+TEST(ArtKit, PrimitivesHaveTheEngineSizes) {
+    struct Case {
+        const char* name;
+        Vec3 extent;
+    };
+    for (const Case& c : {Case{"box", {1, 1, 1}}, Case{"cylinder", {1, 2, 1}}, Case{"capsule", {1, 2, 1}},
+                          Case{"sphere", {1, 1, 1}}, Case{"plane", {10, 0, 10}}}) {
+        SCOPED_TRACE(c.name);
+        Vec3 lo(1e9f), hi(-1e9f);
+        for (const Vec3& p : makeShape(c.name).mesh.positions) {
+            lo = glm::min(lo, p);
+            hi = glm::max(hi, p);
+        }
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(hi[k] - lo[k], c.extent[k], 0.02f);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(hi[k] + lo[k], 0.0f, 0.02f) << "centred on the origin";
+    }
+}
+
+// The parasol's one blend shape folds the canopy: weight 100 pulls the rim in and down.
+TEST(ArtKit, CanopyClosesThroughItsBlendShape) {
+    registerShapedMeshes();
+    const auto canopy = findShapedMesh("canopy");
+    ASSERT_TRUE(canopy);
+    ASSERT_EQ(canopy->blendShapes.size(), 1u);
+    float openRadius = 0, closedRadius = 0;
+    const std::vector<Vec3> closed = canopy->blended({100.0f});
+    for (size_t i = 0; i < closed.size(); ++i) {
+        openRadius = std::max(openRadius, std::hypot(canopy->positions[i].x, canopy->positions[i].z));
+        closedRadius = std::max(closedRadius, std::hypot(closed[i].x, closed[i].z));
+    }
+    EXPECT_GT(openRadius, 0.9f);
+    EXPECT_LT(closedRadius, 0.2f);
+}
+
+TEST(ArtKit, TextureAndSpriteNamesResolve) {
+    EXPECT_EQ(textureLayer(""), 0);
+    EXPECT_EQ(textureLayer("no such texture"), 0);
+    EXPECT_EQ(textureNames()[static_cast<size_t>(textureLayer("Water"))], std::string("water"));
+    EXPECT_EQ(textureNames()[static_cast<size_t>(textureLayer("MoneyTexture"))], std::string("money"));
+    EXPECT_EQ(textureNames()[static_cast<size_t>(textureLayer("SeaSurface"))], std::string("water"));
+    EXPECT_TRUE(isWaterLayer(textureLayer("pool")));
+    EXPECT_FALSE(isWaterLayer(textureLayer("sand")));
+    for (size_t l = 0; l < textureNames().size(); ++l)
+        EXPECT_EQ(paintTexture(static_cast<int>(l)).size(),
+                  static_cast<size_t>(kTextureSize * kTextureSize * 4));
+
+    EXPECT_EQ(spriteShapeOf(""), SpriteShape::Rect);
+    EXPECT_EQ(spriteShapeOf("panel"), SpriteShape::Rect);
+    EXPECT_EQ(spriteShapeOf("RoundedPanel"), SpriteShape::Rounded);
+    EXPECT_EQ(spriteShapeOf("ring"), SpriteShape::Ring);
+    EXPECT_EQ(spriteShapeOf("Knob"), SpriteShape::Disc);
+    EXPECT_EQ(spriteShapeOf("moneyIcon"), SpriteShape::Money);
+}
+
+// Pitch of a part's pose in degrees (rotation about x; negative swings forward).
+float pitchOf(PosePart part, const PoseState& s) {
+    const Quat q = partPose(part, s).rotation;
+    return glm::degrees(2.0f * std::atan2(q.x, q.w));
+}
+
+TEST(Pose, FollowsTheAnimationParameters) {
+    PoseState idle;
+    for (PosePart p : {PosePart::LegL, PosePart::LegR, PosePart::ArmL, PosePart::ArmR, PosePart::Model})
+        EXPECT_NEAR(pitchOf(p, idle), 0.0f, 1e-3f);
+
+    PoseState walk;
+    walk.walk = 1.0f;
+    walk.phase = 1.5707963f;  // mid-stride
+    EXPECT_GT(std::abs(pitchOf(PosePart::LegL, walk)), 20.0f);
+    EXPECT_NEAR(pitchOf(PosePart::LegL, walk), -pitchOf(PosePart::LegR, walk), 1e-3f)
+        << "legs swing opposite";
+    EXPECT_LT(pitchOf(PosePart::LegL, walk) * pitchOf(PosePart::ArmL, walk), 0.0f) << "arms counter the legs";
+
+    PoseState sit;
+    sit.sit = 1.0f;
+    EXPECT_LT(pitchOf(PosePart::LegL, sit), -80.0f);
+    EXPECT_LT(pitchOf(PosePart::LegR, sit), -80.0f);
+
+    PoseState carry;
+    carry.carry = 1.0f;
+    EXPECT_LT(pitchOf(PosePart::ArmL, carry), -60.0f) << "arms held forward under the load";
+
+    PoseState swim;
+    swim.swim = 1.0f;
+    EXPECT_GT(pitchOf(PosePart::Model, swim), 60.0f) << "the body lies forward in the water";
+    EXPECT_LT(partPose(PosePart::Model, swim).offset.y, 0.0f);
+
+    EXPECT_EQ(posePartOf("LeftLeg"), PosePart::LegL);
+    EXPECT_EQ(posePartOf("ArmR"), PosePart::ArmR);
+    EXPECT_EQ(posePartOf("Body"), PosePart::None);
+}
+
+// The poser eases towards a new parameter over frames and forgets characters that are gone.
+TEST(Pose, EasesAndForgets) {
+    Engine engine;
+    auto owned = std::make_unique<Scene>(engine, "pose");
+    Scene& scene = engine.setScene(std::move(owned));
+    Animator& a = scene.createObject("Npc").addComponent<Animator>();
+    Poser poser;
+    poser.begin(0.0);
+    EXPECT_FLOAT_EQ(poser.state(a).walk, 0.0f);
+    poser.end();
+    a.setBool("walk", true);
+    poser.begin(1.0 / 60.0);
+    const float first = poser.state(a).walk;
+    poser.end();
+    EXPECT_GT(first, 0.05f);
+    EXPECT_LT(first, 0.5f);
+    poser.begin(1.0);
+    EXPECT_GT(poser.state(a).walk, 0.99f);
+    poser.end();
+    EXPECT_EQ(poser.trackedCount(), 1u);
+    poser.begin(1.1);
+    poser.end();
+    EXPECT_EQ(poser.trackedCount(), 0u);
+}
+
+}  // namespace
+}  // namespace resort::gfx

@@ -1,0 +1,104 @@
+// The window build end to end: the built game runs without a display, steered by a pointer script, and
+// leaves a picture that is not blank while the hero has walked.
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct GameRun {
+    int status = -1;
+    std::string out;
+};
+
+GameRun runGame(const std::string& args) {
+    const std::string cmd = "SDL_VIDEODRIVER=offscreen LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy '" +
+                            std::string(RESORT_BINARY) + "' " + args + " 2>&1";
+    GameRun r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[512];
+    while (fgets(buf, sizeof buf, p)) r.out += buf;
+    r.status = pclose(p);
+    return r;
+}
+
+// The hero's position from the run's line "screenshot ... hero X Y Z".
+bool heroPosition(const std::string& out, float& x, float& z) {
+    const size_t at = out.find(" hero ");
+    if (at == std::string::npos) return false;
+    std::istringstream in(out.substr(at + 6));
+    float y = 0.0f;
+    return static_cast<bool>(in >> x >> y >> z);
+}
+
+class WindowBuild : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("resort-window-test-" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string path(const char* name) const { return (dir_ / name).string(); }
+    fs::path dir_;
+};
+
+TEST_F(WindowBuild, ScreenshotWithoutDisplayShowsTheResortAndTheHeroWalks) {
+    {
+        std::ofstream script(path("walk.txt"));
+        script << "# press in the middle of the screen and drag up and right\n"
+                  "0.1 down 360 640\n0.2 move 430 560\n1.9 up 430 560\n";
+    }
+    const GameRun walked = runGame("--prefs " + path("a.sqlite3") + " --seconds 2 --input " +
+                                   path("walk.txt") + " --screenshot " + path("walk.png"));
+    ASSERT_EQ(walked.status, 0) << walked.out;
+    const GameRun still =
+        runGame("--prefs " + path("b.sqlite3") + " --seconds 2 --screenshot " + path("still.png"));
+    ASSERT_EQ(still.status, 0) << still.out;
+
+    float wx = 0, wz = 0, sx = 0, sz = 0;
+    ASSERT_TRUE(heroPosition(walked.out, wx, wz)) << walked.out;
+    ASSERT_TRUE(heroPosition(still.out, sx, sz)) << still.out;
+    const float moved = std::hypot(wx - sx, wz - sz);
+    EXPECT_GT(moved, 2.0f) << "the drag should walk the hero away from where it stands without input";
+
+    int w = 0, h = 0, n = 0;
+    unsigned char* px = stbi_load(path("walk.png").c_str(), &w, &h, &n, 4);
+    ASSERT_NE(px, nullptr) << "no PNG written";
+    EXPECT_EQ(w, 720);
+    EXPECT_EQ(h, 1280);
+    // Not blank: many colours, and neither one flat colour nor mostly black.
+    std::set<uint32_t> colours;
+    double luma = 0.0;
+    for (int i = 0; i < w * h; i += 7) {
+        const unsigned char* p = px + static_cast<size_t>(i) * 4;
+        colours.insert(static_cast<uint32_t>(p[0] >> 3) << 10 | static_cast<uint32_t>(p[1] >> 3) << 5 |
+                       (p[2] >> 3));
+        luma += 0.3 * p[0] + 0.59 * p[1] + 0.11 * p[2];
+    }
+    luma /= (w * h + 6) / 7;
+    stbi_image_free(px);
+    EXPECT_GT(colours.size(), 40u);
+    EXPECT_GT(luma, 80.0) << "a sunny beach should be bright";
+}
+
+TEST_F(WindowBuild, UnwritablePictureIsAnErrorNotASuccess) {
+    const GameRun r =
+        runGame("--prefs " + path("c.sqlite3") + " --seconds 0.1 --screenshot " + path("no/such/dir/x.png"));
+    EXPECT_NE(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("cannot write the screenshot"), std::string::npos) << r.out;
+}
+
+}  // namespace
