@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "platform/animator.h"
 #include "platform/engine.h"
@@ -44,6 +45,39 @@ TEST(ArtKit, EveryShapeIsWellFormedAndWoundOutwards) {
         EXPECT_EQ(reversed, 0);
         for (const Vec3& p : m.positions) EXPECT_LE(glm::length(p), s.radius + 1e-4f);
     }
+}
+
+// Faces point out of the solid shapes and the canopy's top faces up, so the culled side is the hidden one.
+TEST(ArtKit, FacesPointOutwards) {
+    for (const char* name : {"box", "cylinder", "sphere", "capsule", "cone", "dome", "note", "torus"}) {
+        SCOPED_TRACE(name);
+        const MeshData m = makeShape(name).mesh;
+        Vec3 centre(0.0f);
+        for (const Vec3& p : m.positions) centre += p;
+        centre /= static_cast<float>(m.positions.size());
+        int inward = 0;
+        for (size_t t = 0; t < m.indices.size(); t += 3) {
+            const Vec3 a = m.positions[m.indices[t]], b = m.positions[m.indices[t + 1]],
+                       c = m.positions[m.indices[t + 2]];
+            const Vec3 face = glm::cross(b - a, c - a);
+            const Vec3 mid = (a + b + c) / 3.0f;
+            // The torus is not star-shaped about its centre: measure from the tube's core instead.
+            Vec3 from = centre;
+            if (std::string(name) == "torus") from = glm::normalize(Vec3(mid.x, 0, mid.z)) * 0.4f;
+            if (glm::length(face) > 1e-9f && glm::dot(face, mid - from) <= 0.0f) ++inward;
+        }
+        EXPECT_EQ(inward, 0);
+    }
+    // The canopy is open underneath: its top part must face the sky.
+    const Shape canopy = makeShape("canopy");
+    float up = 0.0f;
+    for (uint32_t i = 0; i < canopy.partEnds[0]; i += 3) {
+        const Vec3 a = canopy.mesh.positions[canopy.mesh.indices[i]],
+                   b = canopy.mesh.positions[canopy.mesh.indices[i + 1]],
+                   c = canopy.mesh.positions[canopy.mesh.indices[i + 2]];
+        up += glm::cross(b - a, c - a).y;
+    }
+    EXPECT_GT(up, 0.0f);
 }
 
 TEST(ArtKit, PrimitivesHaveTheEngineSizes) {

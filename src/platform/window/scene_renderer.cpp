@@ -107,7 +107,11 @@ layout(location = 6) in vec4 iM2;
 layout(location = 7) in vec4 iM3;
 layout(location = 10) in vec4 iMisc;
 uniform mat4 uLight;
-void main() { gl_Position = uLight * mat4(iM0, iM1, iM2, iM3) * vec4(aPos + aDelta * iMisc.y, 1.0); }
+void main() {
+    // Ground slabs cast no shadow: moved outside the clip volume, they cost no fill.
+    if (iMisc.w > 0.5) { gl_Position = vec4(2.0, 2.0, 2.0, 1.0); return; }
+    gl_Position = uLight * mat4(iM0, iM1, iM2, iM3) * vec4(aPos + aDelta * iMisc.y, 1.0);
+}
 )";
 
 const char* kShadowFragment = R"(
@@ -359,7 +363,11 @@ void SceneRenderer::addInstance(int mesh, int part, const Mat4& world, const Vec
     in.misc[0] = static_cast<float>(layer);
     in.misc[1] = blend;
     in.misc[2] = isWaterLayer(layer) ? 1.0f : 0.0f;
-    in.misc[3] = 0.0f;
+    // Wide flat things (ground, sea, floors) would fill the whole shadow map and shade nothing.
+    const float sx = glm::length(Vec3(world[0])), sy = glm::length(Vec3(world[1])),
+                sz = glm::length(Vec3(world[2]));
+    const float widest = std::max({sx, sy, sz}), thinnest = std::min({sx, sy, sz});
+    in.misc[3] = (thinnest < widest * 0.2f && widest * m.radius > 5.0f) ? 1.0f : 0.0f;
     set[static_cast<size_t>(mesh * kMaxParts + part)].items.push_back(in);
     ++stats_.instances;
 }

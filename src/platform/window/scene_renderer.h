@@ -79,7 +79,7 @@ class SceneRenderer {
         float model[16];
         float color[4];
         float st[4];
-        float misc[4];  // texture layer, blend weight, water, unused
+        float misc[4];  // texture layer, blend weight, water, casts no shadow
     };
     struct Mesh {
         std::string name;

@@ -308,18 +308,13 @@ Shape canopy() {
             const float u0 = (i % 2) * 0.5f, u1 = u0 + 0.5f;
             const size_t first = b.mesh().positions.size();
             if (side == 0)
-                b.flatTri(apex, r1, r0, {(u0 + u1) * 0.5f, 1}, {u1, 0}, {u0, 0});
+                b.flatTri(apex, r0, r1, {(u0 + u1) * 0.5f, 1}, {u0, 0}, {u1, 0});
             else
-                b.flatTri(apex + Vec3(0, -0.02f, 0), r0 + Vec3(0, -0.02f, 0), r1 + Vec3(0, -0.02f, 0),
-                          {(u0 + u1) * 0.5f, 1}, {u0, 0}, {u1, 0});
+                b.flatTri(apex + Vec3(0, -0.02f, 0), r1 + Vec3(0, -0.02f, 0), r0 + Vec3(0, -0.02f, 0),
+                          {(u0 + u1) * 0.5f, 1}, {u1, 0}, {u0, 0});
             deltas.resize(b.mesh().positions.size(), Vec3(0));
-            if (side == 0) {
-                deltas[first + 1] = c1 - r1;
-                deltas[first + 2] = c0 - r0;
-            } else {
-                deltas[first + 1] = c0 - r0;
-                deltas[first + 2] = c1 - r1;
-            }
+            deltas[first + 1] = side == 0 ? c0 - r0 : c1 - r1;
+            deltas[first + 2] = side == 0 ? c1 - r1 : c0 - r0;
         }
         b.endPart();
     }

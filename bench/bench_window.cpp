@@ -1,0 +1,173 @@
+// The window build on this machine's software renderer: the frame time at 720 x 1280 with Scene2 and 30
+// customers, where it goes (simulation, shadows, the rest of the drawing), and the time from start to
+// the first frame on screen. Frame times are per-frame medians (counter "median_ms").
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "app/launch.h"
+#include "app/options.h"
+#include "platform/animator.h"
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/scene.h"
+#include "platform/window/scene_renderer.h"
+#include "platform/window/sdl_window.h"
+#include "platform/window/shapes.h"
+#include "platform/window/ui_painter.h"
+
+namespace {
+
+using namespace resort;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+void useSoftwareRendererWithoutDisplay() {
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+}
+
+Options benchOptions() {
+    Options o;
+    o.prefsPath = (std::filesystem::temp_directory_path() / "resort-bench-window.sqlite3").string();
+    std::filesystem::remove(o.prefsPath);
+    o.screenshotPath = "unused.png";
+    return o;
+}
+
+// Thirty customers spread over the beach, half of them walking, as a busy resort has them.
+void addCustomers(Scene& scene, int count) {
+    const Template t = scene.findTemplate("Customer");
+    if (!t) return;
+    for (int i = 0; i < count; ++i) {
+        const Vec3 at(-12.0f + static_cast<float>(i % 6) * 5.0f, 0.0f,
+                      -4.0f + static_cast<float>(i / 6) * 5.0f);
+        GameObject& c = scene.instantiate(t, at, eulerDegrees(Vec3(0, static_cast<float>(i * 37), 0)));
+        if (auto* a = c.getComponent<Animator>()) a->setBool(i % 2 ? "walk" : "sit", true);
+    }
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+struct Rig {
+    std::unique_ptr<gfx::Window> window;
+    std::unique_ptr<gfx::SceneRenderer> renderer;
+    std::unique_ptr<gfx::UiPainter> painter;
+    std::unique_ptr<Engine> engine;
+};
+
+Rig makeRig(const Options& o) {
+    Rig r;
+    gfx::registerShapedMeshes();
+    r.engine = launch(o, false);
+    r.engine->input().setScreenSize(Vec2(720, 1280));
+    gfx::WindowConfig config;
+    config.hidden = true;
+    r.window = std::make_unique<gfx::Window>(config);
+    r.renderer = std::make_unique<gfx::SceneRenderer>();
+    r.painter = std::make_unique<gfx::UiPainter>(kFont);
+    return r;
+}
+
+// mode 0: simulation only; 1: drawn without shadows; 2: drawn with shadows (the game as played).
+void BM_WindowFrame(benchmark::State& state) {
+    useSoftwareRendererWithoutDisplay();
+    const int mode = static_cast<int>(state.range(0));
+    Rig rig;
+    try {
+        rig = makeRig(benchOptions());
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    } catch (const LaunchError& e) {
+        state.SkipWithError(e.message.c_str());
+        return;
+    }
+    addCustomers(*rig.engine->scene(), 30);
+    rig.renderer->shadows = mode == 2;
+    if (mode > 0)
+        rig.engine->onRender = [&](Scene& scene) {
+            const gfx::Viewport vp = rig.window->viewport();
+            rig.renderer->draw(scene, vp);
+            rig.painter->drawWorld(rig.renderer->worldCanvases(), rig.renderer->looseUi(),
+                                   rig.renderer->viewProjection(), rig.renderer->view().pose().rotation);
+            rig.painter->drawScreen(scene, vp, Vec2(720, 1280));
+        };
+    // Warm up: shaders compiled, customers started.
+    for (int i = 0; i < 30; ++i) {
+        rig.engine->frame(1.0f / 60.0f);
+        rig.window->swap();
+    }
+    glFinish();
+    std::vector<double> frames;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        rig.engine->frame(1.0f / 60.0f);
+        if (mode > 0) {
+            rig.window->swap();
+            glFinish();
+        }
+        const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+        frames.push_back(s);
+        state.SetIterationTime(s);
+    }
+    state.counters["median_ms"] = median(frames) * 1000.0;
+    state.counters["instances"] = rig.renderer->stats().instances;
+    state.counters["draws"] = rig.renderer->stats().draws;
+    rig.engine->onRender = nullptr;
+}
+BENCHMARK(BM_WindowFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
+
+// From nothing to the first picture finished: store, scene, window, GL set-up, one frame drawn.
+void BM_StartToFirstFrame(benchmark::State& state) {
+    useSoftwareRendererWithoutDisplay();
+    std::vector<double> starts;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        Rig rig;
+        try {
+            rig = makeRig(benchOptions());
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            return;
+        } catch (const LaunchError& e) {
+            state.SkipWithError(e.message.c_str());
+            return;
+        }
+        rig.engine->onRender = [&](Scene& scene) {
+            const gfx::Viewport vp = rig.window->viewport();
+            rig.renderer->draw(scene, vp);
+            rig.painter->drawScreen(scene, vp, Vec2(720, 1280));
+        };
+        rig.engine->frame(1.0f / 60.0f);
+        rig.window->swap();
+        glFinish();
+        const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+        starts.push_back(s);
+        state.SetIterationTime(s);
+        rig.engine->onRender = nullptr;
+    }
+    state.counters["median_ms"] = median(starts) * 1000.0;
+}
+BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+
+}  // namespace
+
+BENCHMARK_MAIN();
