@@ -314,7 +314,6 @@ int SceneRenderer::meshIndex(const std::string& name) {
 void SceneRenderer::fitShadow() {
     // The ground seen through the screen's corners and centre, in the light's frame.
     const Vec2 screen = view_.screenSize();
-    const Vec3 camPos = view_.pose().position;
     const Vec3 up = std::abs(kSunDir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
     std::vector<Vec3> points;
     for (Vec2 s : {Vec2(0, 0), Vec2(screen.x, 0), Vec2(0, screen.y), screen, screen * 0.5f}) {
@@ -335,7 +334,6 @@ void SceneRenderer::fitShadow() {
             lightMin_ = glm::min(lightMin_, l);
             lightMax_ = glm::max(lightMax_, l);
         }
-    (void)camPos;
     constexpr float kMargin = 3.0f;
     lightMin_ -= Vec3(kMargin, kMargin, 40.0f);
     lightMax_ += Vec3(kMargin, kMargin, 40.0f);

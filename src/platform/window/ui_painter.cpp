@@ -116,7 +116,6 @@ UiPainter::UiPainter(const std::string& fontPath) : fontData_(readFile(fontPath)
     stbtt_GetFontVMetrics(&info, &ascent, &descent, &gap);
     const float scale = stbtt_ScaleForPixelHeight(&info, kBakePx);
     ascent_ = static_cast<float>(ascent) * scale;
-    // The cap height sits near 0.72 of the ascent; centring on it looks centred.
     paintSprites(atlas);
 
     glGenTextures(1, &atlas_);
@@ -458,7 +457,6 @@ void UiPainter::trackPointer(const Input& in) {
 }
 
 void UiPainter::drawScreen(Scene& scene, const Viewport& viewport, Vec2 screen) {
-    screen_ = screen;
     glViewport(viewport.x, viewport.y, viewport.width, viewport.height);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);

@@ -92,7 +92,6 @@ class UiPainter {
         bakedChars_;  // stbtt_bakedchar[95], kept as bytes to keep stb out of this header
     float ascent_ = 0.0f;
     Vec2 pressPoint_{0.0f};
-    Vec2 screen_{720.0f, 1280.0f};
 };
 
 }  // namespace resort::gfx
