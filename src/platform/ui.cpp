@@ -91,16 +91,25 @@ Vec2 Canvas::size() const {
     return engine().input().screenSize() / scaleFactor();
 }
 
+UiFrame childFrame(UiFrame f, const GameObject& g) {
+    const UiRect* r = g.getComponent<UiRect>();
+    if (!f.valid || !r) return f;
+    const Vec2 span = f.rectMax - f.rectMin;
+    const Vec2 aMin = f.rectMin + r->anchorMin * span;
+    const Vec2 aMax = f.rectMin + r->anchorMax * span;
+    const Vec2 size = (aMax - aMin) + r->sizeDelta;
+    const Vec2 pivotAt = aMin + (aMax - aMin) * r->pivot + r->anchoredPosition;
+    const Vec3 ls = g.transform().localScale();
+    f.origin += f.scale * pivotAt;
+    f.scale *= Vec2(ls.x, ls.y);
+    f.rectMin = -r->pivot * size;
+    f.rectMax = (Vec2(1.0f) - r->pivot) * size;
+    return f;
+}
+
 namespace {
 
-// Maps a rectangle's local units (origin at its pivot, y up) to screen pixels.
-struct Frame {
-    Vec2 origin{0.0f};  // pixels of the local origin
-    Vec2 scale{1.0f};   // pixels per local unit (y negative: screen y runs down)
-    Vec2 rectMin{0.0f};
-    Vec2 rectMax{0.0f};
-    bool valid = false;  // false when no canvas is above
-};
+using Frame = UiFrame;
 
 bool underCanvas(const GameObject& g) {
     for (const Transform* t = g.transform().parent(); t; t = t->parent())
@@ -118,23 +127,6 @@ Frame canvasFrame(const GameObject& g) {
     f.scale = Vec2(sf, -sf);
     f.rectMax = c->size();
     f.valid = true;
-    return f;
-}
-
-// A child's frame from its parent's.
-Frame childFrame(Frame f, const GameObject& g) {
-    const UiRect* r = g.getComponent<UiRect>();
-    if (!f.valid || !r) return f;
-    const Vec2 span = f.rectMax - f.rectMin;
-    const Vec2 aMin = f.rectMin + r->anchorMin * span;
-    const Vec2 aMax = f.rectMin + r->anchorMax * span;
-    const Vec2 size = (aMax - aMin) + r->sizeDelta;
-    const Vec2 pivotAt = aMin + (aMax - aMin) * r->pivot + r->anchoredPosition;
-    const Vec3 ls = g.transform().localScale();
-    f.origin += f.scale * pivotAt;
-    f.scale *= Vec2(ls.x, ls.y);
-    f.rectMin = -r->pivot * size;
-    f.rectMax = (Vec2(1.0f) - r->pivot) * size;
     return f;
 }
 

@@ -108,6 +108,18 @@ class CanvasGroup : public Component {
     void visitFields(FieldVisitor& v) override;
 };
 
+// Maps a rectangle's local units (origin at its pivot, y up) to pixels of its canvas' surface.
+struct UiFrame {
+    Vec2 origin{0.0f};  // pixels of the local origin
+    Vec2 scale{1.0f};   // pixels per local unit (y negative: screen y runs down)
+    Vec2 rectMin{0.0f};
+    Vec2 rectMax{0.0f};
+    bool valid = false;  // false when no canvas is above
+};
+
+// A child's frame from its parent's: its UiRect placed by anchors, pivot and anchored position.
+UiFrame childFrame(UiFrame parent, const GameObject& child);
+
 // Where an object's rectangle lies on the screen (its parent's if it has no UiRect); empty off canvas.
 ScreenRect screenRectOf(const GameObject& object);
 

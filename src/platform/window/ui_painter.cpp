@@ -330,26 +330,9 @@ void UiPainter::text(std::string_view s, const Rect& r, float pixelSize, int ali
     }
 }
 
-UiPainter::Frame UiPainter::childFrame(const Frame& parent, const GameObject& g) {
-    const UiRect* r = g.getComponent<UiRect>();
-    if (!r) return parent;
-    Frame f = parent;
-    const Vec2 span = parent.rectMax - parent.rectMin;
-    const Vec2 aMin = parent.rectMin + r->anchorMin * span;
-    const Vec2 aMax = parent.rectMin + r->anchorMax * span;
-    const Vec2 size = (aMax - aMin) + r->sizeDelta;
-    const Vec2 pivotAt = aMin + (aMax - aMin) * r->pivot + r->anchoredPosition;
-    const Vec3 ls = g.transform().localScale();
-    f.origin += parent.scale * pivotAt;
-    f.scale *= Vec2(ls.x, ls.y);
-    f.rectMin = -r->pivot * size;
-    f.rectMax = (Vec2(1.0f) - r->pivot) * size;
-    return f;
-}
-
 void UiPainter::drawTree(GameObject& o, const Frame& parent, float alpha, bool yDown) {
     if (!o.activeSelf()) return;
-    const Frame f = childFrame(parent, o);
+    const Frame f = resort::childFrame(parent, o);
     if (const auto* group = o.getComponent<CanvasGroup>(); group && group->enabled()) alpha *= group->alpha;
     if (alpha <= 0.002f) return;
     const Vec2 a = f.origin + f.scale * f.rectMin, b = f.origin + f.scale * f.rectMax;
@@ -390,6 +373,7 @@ void UiPainter::drawWorld(const std::vector<WorldCanvas>& canvases, const std::v
     for (const WorldCanvas& wc : canvases) {
         GameObject& o = wc.canvas->gameObject();
         Frame root;
+        root.valid = true;
         const UiRect* r = o.getComponent<UiRect>();
         const Vec2 size = r ? r->sizeDelta : Vec2(100.0f);
         const Vec2 pivot = r ? r->pivot : Vec2(0.5f);
@@ -473,6 +457,7 @@ void UiPainter::drawScreen(Scene& scene, const Viewport& viewport, Vec2 screen) 
     for (Canvas* c : canvases) {
         const float sf = c->scaleFactor();
         Frame root;
+        root.valid = true;
         root.origin = Vec2(0.0f, screen.y);
         root.scale = Vec2(sf, -sf);
         root.rectMax = screen / sf;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/math.h"
+#include "platform/ui.h"
 #include "platform/window/gl.h"
 #include "platform/window/scene_renderer.h"
 
@@ -75,12 +76,7 @@ class UiPainter {
               bool yDown);
     // Layout of one UI object, as in the UI service: `origin` and `scale` take the object's own units to
     // the canvas's output space (screen pixels, or the world canvas's local units).
-    struct Frame {
-        Vec2 origin{0.0f};
-        Vec2 scale{1.0f};
-        Vec2 rectMin{0.0f}, rectMax{0.0f};
-    };
-    static Frame childFrame(const Frame& parent, const GameObject& g);
+    using Frame = UiFrame;
     void drawTree(GameObject& o, const Frame& parent, float alpha, bool yDown);
     void flush(const Mat4& matrix);
 
