@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "app/autoplay.h"
 #include "app/launch.h"
 #include "app/state_dump.h"
 #include "platform/engine.h"
@@ -25,8 +26,13 @@ int runHeadless(const Options& options) {
     constexpr float kFrame = 1.0f / 60.0f;
     const auto frames = static_cast<uint64_t>(std::llround(options.seconds * 60.0));
     const auto wallStart = std::chrono::steady_clock::now();
+    std::unique_ptr<Autoplay> bot;
+    if (options.autoplay) bot = std::make_unique<Autoplay>(*engine);
     try {
-        for (uint64_t i = 0; i < frames; ++i) engine->frame(kFrame);
+        for (uint64_t i = 0; i < frames; ++i) {
+            if (bot) bot->step();
+            engine->frame(kFrame);
+        }
     } catch (const SceneError& e) {
         // A scene that fails to reload mid-run: what was saved stays saved.
         std::fprintf(stderr, "resort: %s\n", e.what());

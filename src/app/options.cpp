@@ -42,6 +42,11 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
         result.message = "resort: --headless needs --seconds with a positive number of game seconds";
         return result;
     }
+    if (o.autoplay && !o.inputPath.empty()) {
+        result.exitCode = 2;
+        result.message = "resort: --autoplay and --input both drive the pointer; give one of them";
+        return result;
+    }
     if (!o.headless && (!o.inputPath.empty() || !o.dumpStatePath.empty()) && o.screenshotPath.empty()) {
         result.exitCode = 2;
         result.message = "resort: --input and --dump-state need --headless or --screenshot";

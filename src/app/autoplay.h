@@ -1,0 +1,98 @@
+// The autoplay bot: plays the resort as a new player would, only through the pointer a person uses. Each
+// frame it reads the scene (never writes it) and pushes the press, drag and release of one finger.
+#pragma once
+
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/object.h"
+
+namespace resort {
+
+class Engine;
+class Scene;
+class GameManager;
+class Hero;
+class Table;
+class MoneySpawn;
+
+class Autoplay {
+  public:
+    enum class Task { none, tutorial, serve, buy, fetchDrinks, collect, deposit, leavePool, idle };
+
+    // What the bot has done so far, as it saw it happen.
+    struct Tally {
+        int served = 0;     // drinks handed over at a station
+        int bought = 0;     // stations whose purchase it finished
+        int abandoned = 0;  // targets given up after a timeout
+    };
+
+    explicit Autoplay(Engine& engine);
+
+    // Looks at the scene and queues this frame's pointer events; call right before engine.frame(dt).
+    void step();
+
+    Task task() const { return goal_.task; }
+    const Tally& tally() const { return tally_; }
+
+  private:
+    struct Station {
+        Ref<Table> table;
+        ObjectRef drinkPlace;
+        Ref<MoneySpawn> pile;
+        bool sunbed = false;  // its customers sit down and wait to be served
+    };
+    struct Goal {
+        Task task = Task::none;
+        int index = -1;  // station, pile or counter index, by task
+        Vec3 target{0.0f};
+        int want = 0;  // drinks to carry away from a counter
+        double startedAt = 0.0;
+        double walkDeadline = 0.0;
+        bool arrived = false;
+        double arrivedAt = 0.0;
+        double standDeadline = 0.0;
+        // Stuck detection while walking.
+        float bestDistance = 0.0f;
+        double bestAt = 0.0;
+        double sidestepUntil = -1.0;
+        float sidestepSign = 1.0f;
+    };
+    struct Skip {
+        Task task;
+        int index;
+        double until;
+    };
+
+    void refresh(Scene& scene);
+    void choose(const Hero& hero, double now);
+    bool finished(const Hero& hero, double now) const;
+    bool skipped(Task task, int index, double now) const;
+    void giveUp(double now, double forSeconds);
+    void begin(Task task, int index, const Vec3& target, const Hero& hero, double now);
+    void walk(const Vec3& from, double now);
+    void press();
+    void drag(Vec2 direction);
+    void release();
+    Vec3 poolExit(const Vec3& from) const;
+    int carried(const Hero& hero) const;
+
+    Engine& engine_;
+    const Scene* scene_ = nullptr;
+    bool hadManager_ = false;
+    Ref<GameManager> gm_;
+    Ref<Hero> hero_;
+    ObjectRef deposit_;
+    ObjectRef poolRamp_;
+    std::vector<Station> stations_;
+    std::vector<Ref<MoneySpawn>> piles_;
+    std::vector<Ref<MoneySpawn>> counters_;
+    std::vector<Skip> skips_;
+
+    Goal goal_;
+    Tally tally_;
+    bool fingerDown_ = false;
+    bool edgeThisStep_ = false;
+};
+
+}  // namespace resort
