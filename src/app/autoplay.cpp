@@ -105,8 +105,9 @@ bool Autoplay::skipped(Task task, int index, double now) const {
 
 void Autoplay::giveUp(double now, double forSeconds) {
     if (goal_.index >= 0) {
-        skips_.erase(std::remove_if(skips_.begin(), skips_.end(), [now](const Skip& s) { return s.until <= now; }),
-                     skips_.end());
+        skips_.erase(
+            std::remove_if(skips_.begin(), skips_.end(), [now](const Skip& s) { return s.until <= now; }),
+            skips_.end());
         skips_.push_back(Skip{goal_.task, goal_.index, now + forSeconds});
     }
     ++tally_.abandoned;
@@ -156,8 +157,8 @@ void Autoplay::choose(const Hero& hero, double now) {
         }
     }
     if (have > 0 && serveAt >= 0) {
-        begin(Task::serve, serveAt, stations_[static_cast<size_t>(serveAt)].drinkPlace->transform().position(),
-              hero, now);
+        begin(Task::serve, serveAt,
+              stations_[static_cast<size_t>(serveAt)].drinkPlace->transform().position(), hero, now);
         return;
     }
 
@@ -177,7 +178,8 @@ void Autoplay::choose(const Hero& hero, double now) {
         }
     }
     if (buyAt >= 0) {
-        begin(Task::buy, buyAt, stations_[static_cast<size_t>(buyAt)].table->transform().position(), hero, now);
+        begin(Task::buy, buyAt, stations_[static_cast<size_t>(buyAt)].table->transform().position(), hero,
+              now);
         return;
     }
 
@@ -188,7 +190,8 @@ void Autoplay::choose(const Hero& hero, double now) {
         for (size_t i = 0; i < counters_.size(); ++i) {
             const MoneySpawn* c = counters_[i].get();
             const int index = static_cast<int>(i);
-            if (!c || !c->gameObject().activeInHierarchy() || skipped(Task::fetchDrinks, index, now)) continue;
+            if (!c || !c->gameObject().activeInHierarchy() || skipped(Task::fetchDrinks, index, now))
+                continue;
             if (needsDrinks && c->moneyList.empty()) continue;
             const float d = flatDistance(pos, c->transform().position());
             if (best < 0 || d < bestDistance) {
@@ -200,8 +203,8 @@ void Autoplay::choose(const Hero& hero, double now) {
     };
     const int drinkRoom = hero.maxDrinkStackNumber - have;
     auto fetch = [&](int counter) {
-        begin(Task::fetchDrinks, counter, counters_[static_cast<size_t>(counter)]->transform().position(), hero,
-              now);
+        begin(Task::fetchDrinks, counter, counters_[static_cast<size_t>(counter)]->transform().position(),
+              hero, now);
         goal_.want = have + std::max(1, std::min(std::max(sunbedsBought, waitingCount) - have, drinkRoom));
     };
     if (have == 0 && waitingCount > 0 && drinkRoom > 0) {
@@ -230,7 +233,8 @@ void Autoplay::choose(const Hero& hero, double now) {
             }
         }
         if (pileAt >= 0) {
-            begin(Task::collect, pileAt, piles_[static_cast<size_t>(pileAt)]->transform().position(), hero, now);
+            begin(Task::collect, pileAt, piles_[static_cast<size_t>(pileAt)]->transform().position(), hero,
+                  now);
             return;
         }
     }
@@ -305,7 +309,7 @@ Vec3 Autoplay::poolExit(const Vec3& from) const {
     const Vec3 ramp = poolRamp_->transform().position();
     const Vec3 foot(ramp.x, 0.0f, ramp.z - 3.0f);
     const Vec3 top(ramp.x, 0.0f, ramp.z + 5.0f);
-    if (std::fabs(from.x - ramp.x) > 1.0f || from.z < foot.z - 0.5f) return foot;
+    if (std::fabs(from.x - ramp.x) > 2.0f || from.z < foot.z - 0.5f) return foot;
     return top;
 }
 
@@ -328,14 +332,17 @@ void Autoplay::step() {
     }
 
     const Vec3 pos = hero->transform().position();
-    if (hero->isInPool && poolRamp_ && goal_.task != Task::leavePool) begin(Task::leavePool, -1, pos, *hero, now);
+    if (hero->isInPool && poolRamp_ && goal_.task != Task::leavePool)
+        begin(Task::leavePool, -1, pos, *hero, now);
 
     if (goal_.task != Task::none && finished(*hero, now)) {
         const size_t i = static_cast<size_t>(std::max(goal_.index, 0));
-        if (goal_.task == Task::serve && goal_.arrived && i < stations_.size() && stations_[i].table &&
+        // The delivery zone serves the moment the hero enters it, even before the finger lifts.
+        if (goal_.task == Task::serve && i < stations_.size() && stations_[i].table &&
             stations_[i].table->isDrink)
             ++tally_.served;
-        if (goal_.task == Task::buy && i < stations_.size() && stations_[i].table && stations_[i].table->isBuy)
+        if (goal_.task == Task::buy && i < stations_.size() && stations_[i].table &&
+            stations_[i].table->isBuy)
             ++tally_.bought;
         goal_ = Goal();
         release();
@@ -343,7 +350,12 @@ void Autoplay::step() {
     if (goal_.task == Task::none) choose(*hero, now);
 
     if (goal_.task == Task::leavePool) {
-        goal_.target = poolExit(pos);
+        const Vec3 exit = poolExit(pos);
+        if (exit != goal_.target) {
+            goal_.target = exit;
+            goal_.bestDistance = flatDistance(pos, exit);
+            goal_.bestAt = now;
+        }
         if (now > goal_.walkDeadline + 30.0) {
             giveUp(now, 0.0);
             return;
@@ -361,7 +373,8 @@ void Autoplay::step() {
             double stand = 8.0;
             if (goal_.task == Task::serve || goal_.task == Task::tutorial) stand = 2.0;
             if (goal_.task == Task::fetchDrinks || goal_.task == Task::deposit) stand = 12.0;
-            if (goal_.task == Task::buy) stand = stations_[static_cast<size_t>(goal_.index)].table->buySpeed + 3.0;
+            if (goal_.task == Task::buy)
+                stand = stations_[static_cast<size_t>(goal_.index)].table->buySpeed + 3.0;
             goal_.standDeadline = now + stand;
         } else if (now > goal_.walkDeadline) {
             giveUp(now, kSkipUnreached);
@@ -389,8 +402,9 @@ void Autoplay::walk(const Vec3& from, double now) {
         goal_.bestDistance = distance;
         goal_.bestAt = now;
     } else if (now - goal_.bestAt > kStuckAfter && now >= goal_.sidestepUntil) {
+        // Keep to one side for a couple of tries: alternating sides would only undo each step aside.
         goal_.sidestepUntil = now + kSidestepTime;
-        goal_.sidestepSign = -goal_.sidestepSign;
+        if (++goal_.sidesteps % 3 == 0) goal_.sidestepSign = -goal_.sidestepSign;
         goal_.bestAt = now + kSidestepTime;
     }
     Vec2 dir(d.x / distance, d.z / distance);

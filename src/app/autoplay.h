@@ -57,6 +57,7 @@ class Autoplay {
         double bestAt = 0.0;
         double sidestepUntil = -1.0;
         float sidestepSign = 1.0f;
+        int sidesteps = 0;
     };
     struct Skip {
         Task task;
