@@ -6,13 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -154,9 +154,12 @@ TEST(AutoplayRun, HalfAnHourOfHeadlessPlayGrowsTheResort) {
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0) << err;
 
-    std::smatch fps;
-    ASSERT_TRUE(std::regex_search(out, fps, std::regex("([0-9]+) frames per wall-clock second"))) << out;
-    EXPECT_GT(std::stod(fps[1]), 0.0);
+    const size_t tail = out.find(" frames per wall-clock second");
+    ASSERT_NE(tail, std::string::npos) << out;
+    size_t head = tail;
+    while (head > 0 && std::isdigit(static_cast<unsigned char>(out[head - 1]))) --head;
+    ASSERT_LT(head, tail) << out;
+    EXPECT_GT(std::stod(out.substr(head, tail - head)), 0.0);
     std::cout << out;
 
     const auto state = nlohmann::json::parse(dump);
