@@ -16,16 +16,21 @@ void Transform::markDirty() {
 }
 
 void Transform::setLocalPosition(const Vec3& p) {
+    // Writing the same pose again (a standing agent, a held camera) must not look like motion.
+    if (p == localPosition_) return;
     localPosition_ = p;
     markDirty();
 }
 
 void Transform::setLocalRotation(const Quat& q) {
-    localRotation_ = glm::normalize(q);
+    const Quat n = glm::normalize(q);
+    if (n == localRotation_) return;
+    localRotation_ = n;
     markDirty();
 }
 
 void Transform::setLocalScale(const Vec3& s) {
+    if (s == localScale_) return;
     localScale_ = s;
     markDirty();
 }

@@ -17,6 +17,7 @@ class Scene;
 class Engine;
 class GameObject;
 class Component;
+class Behaviour;
 class Collider;
 class FieldVisitor;
 
@@ -183,6 +184,10 @@ public:
     // The registered type name ("Table"), or empty for unregistered engine parts.
     virtual std::string_view typeName() const { return {}; }
 
+    // This component as a behaviour, or null; cheaper than a cast on the paths that run every step.
+    virtual Behaviour* asBehaviour() { return nullptr; }
+    const Behaviour* asBehaviour() const { return const_cast<Component*>(this)->asBehaviour(); }
+
     // Engine hooks.
     virtual void onAttach() {}
     virtual void onActiveChanged(bool /*activeAndEnabled*/) {}
@@ -197,6 +202,7 @@ private:
 // Base of game behaviour components: the engine's start, update and zone hooks.
 class Behaviour : public Component {
 public:
+    Behaviour* asBehaviour() final { return this; }
     virtual void start() {}
     virtual void update() {}
     virtual void onZoneEnter(Collider& /*other*/) {}

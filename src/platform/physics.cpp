@@ -2,6 +2,7 @@
 // step, dynamic bodies written back after it, then exact trigger overlaps turned into zone events.
 #include "platform/physics.h"
 
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -47,19 +48,19 @@ class Dispatcher : public btCollisionDispatcher {
     }
 };
 
-// True as soon as the shapes touch or intersect.
-struct TouchTest : btCollisionWorld::ContactResultCallback {
-    bool hit = false;
-    TouchTest() {
-        m_collisionFilterGroup = kAll;
-        m_collisionFilterMask = kAll;
-    }
-    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
-                             const btCollisionObjectWrapper*, int, int) override {
-        if (cp.getDistance() <= 0) hit = true;
-        return 0;
-    }
-};
+// True as soon as two convex shapes touch or intersect. Every collider shape here is a convex core (a
+// point, a segment or a shrunken box) grown by its margin, so GJK on the cores answers exactly; the
+// full contact generation (with its penetration-depth solver) would cost several times more, for a
+// yes/no the zones never need more than.
+bool touchingShapes(const btCollisionObject& a, const btCollisionObject& b) {
+    const auto* sa = static_cast<const btConvexShape*>(a.getCollisionShape());
+    const auto* sb = static_cast<const btConvexShape*>(b.getCollisionShape());
+    btGjkEpaSolver2::sResults result;
+    if (!btGjkEpaSolver2::Distance(sa, a.getWorldTransform(), sb, b.getWorldTransform(), btVector3(1, 0, 0),
+                                   result))
+        return result.status == btGjkEpaSolver2::sResults::Penetrating;
+    return result.distance <= sa->getMargin() + sb->getMargin();
+}
 
 struct ShapeKey {
     Collider::Shape shape = Collider::Shape::Box;
@@ -293,7 +294,7 @@ struct Physics::Impl {
 
     static bool behavioursStarted(const GameObject& g) {
         for (const auto& comp : g.components())
-            if (const auto* b = dynamic_cast<const Behaviour*>(comp.get()))
+            if (const Behaviour* b = comp->asBehaviour())
                 if (!b->started() && b->isActiveAndEnabled()) return false;
         return true;
     }
@@ -466,9 +467,7 @@ struct Physics::Impl {
         }
         bool overlap = false;
         if (!excluded(lo, hi)) {
-            TouchTest test;
-            world->contactPairTest(lo.object.get(), hi.object.get(), test);
-            overlap = test.hit;
+            overlap = touchingShapes(*lo.object, *hi.object);
         }
         t = CachedTest{lo.epoch, hi.epoch, stamp, overlap};
         return overlap;
@@ -542,7 +541,7 @@ struct Physics::Impl {
         for (size_t i = 0; i < g.components().size(); ++i) {
             if (g.destroyed() || !g.activeInHierarchy()) return;
             if (kind != EventKind::Exit && !alive(pair)) return;
-            auto* b = dynamic_cast<Behaviour*>(g.components()[i].get());
+            Behaviour* b = g.components()[i]->asBehaviour();
             if (!b || !b->started() || !b->enabled()) continue;
             switch (kind) {
                 case EventKind::Enter:

@@ -66,7 +66,7 @@ Template Scene::findTemplate(std::string_view name) const {
 void Scene::finishLoading() { navigation_->build(); }
 
 void Scene::registerComponent(Component& c) {
-    if (auto* b = dynamic_cast<Behaviour*>(&c)) {
+    if (Behaviour* b = c.asBehaviour()) {
         behaviours_.push_back(b);
         pendingStart_.push_back(b);
     }
