@@ -39,7 +39,7 @@ class Hero : public Behaviour {
     bool isStart = false;
     bool isFinish = false;
     bool isMove = true;
-    float speed = 5.0f;
+    float speed = 0.0f;
     Vec2 firstPressPos{0.0f};
     Vec2 secondPressPos{0.0f};
     Vec2 currentSwipe{0.0f};

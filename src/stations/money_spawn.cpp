@@ -47,6 +47,10 @@ void MoneySpawn::Produce() {
     if (SlotPosition(tip, moneyNum(), slot)) {
         item.transform().setLocalEulerAngles(SlotEuler());
         item.transform().setLocalPosition(slot);
+    } else {
+        // A layout that places nothing leaves the copy where a bare copy is made.
+        item.transform().setPosition(Vec3(0.0f));
+        item.transform().setRotation(kIdentityRotation);
     }
     moneyList.push(item);
 }

@@ -84,8 +84,10 @@ void Table::BuyByStanding(Collider& other) {
                 ShowRemainingPrice();
                 _gm->MoneyUpdate(-step);
             }
+            // The rest of a short balance is paid only towards a price still owed: after a last slice
+            // that settled the price, what is left of the balance stays with the player.
             const float balance = _gm->MoneyAmount;
-            if (step > 0.0f && balance > 0.0f && balance < step) {
+            if (step > 0.0f && buyAmount - amount > 0.0f && balance > 0.0f && balance < step) {
                 buyTime += dt;
                 amount += balance;
                 ShowRemainingPrice();

@@ -25,6 +25,23 @@ struct Steering : GameHarness {
     bool animBool(const char* name) { return get<Animator>("Hero").getBool(name); }
 };
 
+TEST(HeroFields, ANewHeroStartsStillUntilTheSceneSetsItUp) {
+    const Hero h;
+    EXPECT_FLOAT_EQ(h.speed, 0.0f) << "the walking speed comes from the scene";
+    EXPECT_FALSE(h.isStart);
+    EXPECT_FALSE(h.isFinish);
+    EXPECT_TRUE(h.isMove);
+    EXPECT_FALSE(h.pressed);
+    EXPECT_FALSE(h.isInPool);
+    EXPECT_FALSE(h.isUpgradePanel);
+    EXPECT_TRUE(h.sTimer1);
+    EXPECT_TRUE(h.sTimer2);
+    EXPECT_FALSE(h.isMoneyStack);
+    EXPECT_EQ(h.stackNumber, 0);
+    EXPECT_EQ(h.maxStackNumber, 10);
+    EXPECT_FLOAT_EQ(h.stackSpeed, 0.1f);
+}
+
 TEST(HeroSteering, WalksAtFullSpeedFromThePressPointTowardsTheFinger) {
     struct Case {
         Vec2 drag;  // pixels from the press point (screen y grows downwards)

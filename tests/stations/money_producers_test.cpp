@@ -70,6 +70,19 @@ TEST(MoneySpawn, FillsOneItemPerPeriodUpToItsLimitAndRefillsAFreedSlot) {
     EXPECT_NEAR(refilled.z, -0.5f, 1e-5f) << "slot 5 is on the odd column";
 }
 
+TEST(MoneySpawn, ALayoutThatPlacesNothingLeavesTheCopyAtTheWorldOrigin) {
+    GameHarness g;
+    g.load("resort_small");
+    MoneySpawn& pile = g.get<MoneySpawn>("MoneyPile1");  // at (10, 0, 0)
+    pile.tip = 3;
+    g.run(0.55f);
+    ASSERT_EQ(pile.moneyNum(), 1);
+    const Transform& item = pile.moneyList.newest()->transform();
+    EXPECT_NEAR(glm::length(item.position()), 0.0f, 1e-5f);
+    EXPECT_NEAR(std::abs(glm::dot(item.rotation(), kIdentityRotation)), 1.0f, 1e-5f);
+    EXPECT_EQ(item.parent(), &pile.transform());
+}
+
 TEST(MoneySpawn, AnInactivePileProducesNothing) {
     GameHarness g;
     g.load("resort_small");

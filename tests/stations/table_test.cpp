@@ -126,6 +126,25 @@ TEST(BuyByStanding, OneSliceExactlyAndOneAndAHalfSlices) {
     }
 }
 
+TEST(BuyByStanding, TheLastSliceChargesOnlyWhatIsStillOwed) {
+    // 0.1 left of the price, a slice of 1/3 per 0.02 s step.
+    struct Case {
+        float balance, wantBalance, wantAmount;
+        bool bought;
+    };
+    for (const Case& c : {Case{0.15f, 0.05f, 50.0f, true}, Case{0.05f, 0.0f, 49.95f, false}}) {
+        Stations g(c.balance);
+        Table& t = g.table("Sunbed");
+        t.amount = 49.9f;
+        g.standOn("Sunbed");
+        for (int i = 0; i < 10 && g.gm().MoneyAmount == c.balance; ++i) g.frames(1);
+        g.frames(5);
+        EXPECT_NEAR(g.gm().MoneyAmount, c.wantBalance, 1e-4f) << c.balance;
+        EXPECT_NEAR(t.amount, c.wantAmount, 1e-4f) << c.balance;
+        EXPECT_EQ(t.isBuy, c.bought) << c.balance;
+    }
+}
+
 TEST(BuyByStanding, LeavingKeepsWhatWasPaid) {
     Stations g;
     Table& t = g.table("Sunbed");
