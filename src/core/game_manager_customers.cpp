@@ -14,9 +14,10 @@ namespace resort {
 namespace {
 
 // Clothing colours are drawn from 0..16 and folded onto the first 15, so 0 and 1 come up twice as often.
-constexpr int kClothingDraws = 16;
+// The draws' upper ends are included: hair colours are 0..4, five of them.
+constexpr int kLastClothingDraw = 16;
 constexpr int kClothingColours = 15;
-constexpr int kHairColours = 4;
+constexpr int kLastHairColour = 4;
 
 void show(const ObjectRef& part, bool visible) {
     if (part) part->setActive(visible);
@@ -53,8 +54,8 @@ void GameManager::CreateCustomer(GameObject& wayPoint) {
     if (!npc) return;
     Random& random = engine().random();
     npc->gender = random.intInclusive(1, 2);
-    const int c = random.intInclusive(0, kClothingDraws);
-    const int d = random.intInclusive(0, kHairColours);
+    const int c = random.intInclusive(0, kLastClothingDraw);
+    const int d = random.intInclusive(0, kLastHairColour);
     const int e = random.intInclusive(0, static_cast<int>(bodyPalet.size()) - 1);
     paint(npc->body, bodyPalet, e);
 

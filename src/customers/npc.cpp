@@ -115,7 +115,7 @@ void Npc::onZoneEnter(Collider& other) {
             if (!isEnterPaid) PayEntry();
             break;
         case WPController::kSunbed:
-            if (!isJustStand) SitDown(zone, wayPoint->sitAngle);
+            if (!isJustStand) SitDown(wayPoint->sitAngle);
             break;
         case WPController::kSlide:
             if (!isJustStand) Slide(zone);
@@ -139,13 +139,16 @@ void Npc::PayEntry() {
     scene().destroy(effect, 1.0f);
 }
 
-void Npc::SitDown(GameObject& wayPoint, float sitAngle) {
+// The station is looked up through the target when the customer sits, not when it arrived: one sent
+// away in between has the exit as its target and starts no station, so no sunbed becomes servable
+// through a customer that is walking off.
+void Npc::SitDown(float sitAngle) {
     isNavigate = false;
     EnableAgent(false);
     SetBool("walk", false);
     Tweens& tweens = scene().tweens();
     tweens.rotateTo(gameObject(), yaw(sitAngle), kSitTurnTime);
-    tweens.delayedCall(gameObject(), kSitDelay, [self = Ref<Npc>(this), point = ObjectRef(wayPoint)] {
+    tweens.delayedCall(gameObject(), kSitDelay, [self = Ref<Npc>(this)] {
         if (!self) return;
         if (self->capCol) self->capCol->center = Vec3(0.0f, 0.9f, -1.0f);
         if (self->body)
@@ -153,7 +156,7 @@ void Npc::SitDown(GameObject& wayPoint, float sitAngle) {
                 box->center = Vec3(0.0f, 1.4f, 0.8f);
         self->SetBool("sit", true);
         self->npcMode = NPCMode::sunbath;
-        Table* station = point ? stationOf(*point) : nullptr;
+        Table* station = self->targetPoint ? stationOf(*self->targetPoint) : nullptr;
         if (station) station->CustomerStart();
         Transform& t = self->transform();
         Vec3 p = t.position();

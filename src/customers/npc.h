@@ -72,7 +72,7 @@ class Npc : public Behaviour {
     void SetOff(const ObjectRef& wayPoint);
     void Leave(const ObjectRef& wayPoint);
     void PayEntry();
-    void SitDown(GameObject& wayPoint, float sitAngle);
+    void SitDown(float sitAngle);
     void Slide(GameObject& wayPoint);
     void SetBool(const char* parameter, bool value);
     void EnableAgent(bool on);

@@ -26,6 +26,8 @@ void DrinkPlace::onZoneEnter(Collider& other) {
     Table* table = station();
     if (!table || !table->isCustomer || table->isFastFood) return;
 
+    // TODO: a caught sushi is still counted by the sushi maker that made it (its FishList and fishNum,
+    // reached through the item's ingredient record); take it off there once the kitchen chain exists.
     table->FastFoodStart();
     Tweens& tweens = scene().tweens();
     tweens.killObject(sushi);

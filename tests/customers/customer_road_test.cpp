@@ -10,6 +10,7 @@
 #include "customers/npc.h"
 #include "platform/animator.h"
 #include "platform/navigation.h"
+#include "platform/physics.h"
 #include "player/hero.h"
 #include "stations/money_spawn.h"
 #include "stations/table.h"
@@ -81,6 +82,8 @@ TEST_F(Road, OneServedCustomer) {
     EXPECT_EQ(npc.mode(), Npc::NPCMode::sunbath);
     EXPECT_FLOAT_EQ(first->transform().position().y, Npc::kSeatedHeight);
     EXPECT_NEAR(yawOf(*first), 45.0f, 0.5f);
+    EXPECT_EQ(first->getComponent<CapsuleCollider>()->center, Vec3(0, 0.9f, -1));
+    EXPECT_EQ(npc.body->getComponent<BoxCollider>()->center, Vec3(0, 1.4f, 0.8f));
     EXPECT_TRUE(game.object("Sunbed/Pile").activeSelf());
 
     // (4) The hero takes a drink at the counter and serves it in the delivery zone.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/animator.h"
 #include "platform/navigation.h"
 #include "platform/physics.h"
+#include "platform/random.h"
 #include "platform/render.h"
 #include "platform/tween.h"
 #include "stations/table.h"
@@ -347,4 +349,23 @@ TEST_F(Customers, ServingCompletesAfterTheCustomerIsGone) {
     game.scene().destroy(game.object("exitPoint"));
     game.run(11.5f);
     EXPECT_FALSE(thirdRef);
+}
+
+// Sent away between arriving and sitting, the customer still sits down where it is but starts no station:
+// the station is the one of its target at that moment, and the target is the exit by then.
+TEST_F(Customers, SentAwayBeforeSittingStartsNoStation) {
+    Table& sunbed = game.get<Table>("Sunbed");
+    Npc& npc = create("Sunbed/WayPoint");
+    ASSERT_GT(arrive(npc), 0.0);
+    // A seed whose first delay is short enough for the customer to leave inside the 0.22 s.
+    uint64_t seed = 1;
+    while (Random(seed).real(0.0f, 1.0f) > 0.1f) ++seed;
+    game.engine().random().reseed(seed);
+    npc.Exit(game.object("exitPoint"));
+    game.run(0.12f);
+    ASSERT_EQ(npc.targetName, "exitPoint");
+    game.run(Npc::kSitDelay);
+    EXPECT_EQ(npc.mode(), Npc::NPCMode::sunbath);
+    EXPECT_FALSE(sunbed.isCustomer);
+    EXPECT_FALSE(game.object("Sunbed/Pile").activeSelf());
 }
