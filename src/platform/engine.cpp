@@ -30,8 +30,12 @@ Engine::~Engine() {
     scene_.reset();
 }
 
-void Engine::setPrefs(std::unique_ptr<PrefStore> prefs) { prefs_ = std::move(prefs); }
-void Engine::setAudio(std::unique_ptr<Audio> audio) { audio_ = std::move(audio); }
+void Engine::setPrefs(std::unique_ptr<PrefStore> prefs) {
+    prefs_ = std::move(prefs);
+}
+void Engine::setAudio(std::unique_ptr<Audio> audio) {
+    audio_ = std::move(audio);
+}
 
 Scene& Engine::loadSceneNow(const std::string& name) {
     // Build first: a scene that fails to load leaves the running one in place.
@@ -73,15 +77,15 @@ void Engine::frame(float dt) {
     ++time_.frameCount;
     Scene& scene = *scene_;
 
-    input_->beginFrame(time_.time);              // 1. input edges
-    fixedSteps(dt);                              // 2. physics and zone events
-    scene.startPending();                        // 3. start
-    scene.updateBehaviours();                    // 4. update
-    scene.navigation().update(dt);               //    agents move and write their poses
-    scene.tweens().update(dt);                   // 5. tweens and delayed calls
-    scene.routines().update(time_.time);         // 6. routines
-    scene.cameras().update(dt);                  // 7. cameras
-    if (onRender) onRender(scene);               // 8. render
+    input_->beginFrame(time_.time);       // 1. input edges
+    fixedSteps(dt);                       // 2. physics and zone events
+    scene.startPending();                 // 3. start
+    scene.updateBehaviours();             // 4. update
+    scene.navigation().update(dt);        //    agents move and write their poses
+    scene.tweens().update(dt);            // 5. tweens and delayed calls
+    scene.routines().update(time_.time);  // 6. routines
+    scene.cameras().update(dt);           // 7. cameras
+    if (onRender) onRender(scene);        // 8. render
     scene.flushDestroyed();
 
     if (!pendingScene_.empty()) {

@@ -19,13 +19,13 @@ class Services;
 
 struct EngineConfig {
     uint64_t seed = 1;
-    std::string prefsPath;     // empty: an in-memory store
-    std::string sceneDir;      // where scenes are loaded by name ("<dir>/<name>.json")
+    std::string prefsPath;  // empty: an in-memory store
+    std::string sceneDir;   // where scenes are loaded by name ("<dir>/<name>.json")
     bool headless = true;
 };
 
 class Engine {
-public:
+  public:
     explicit Engine(EngineConfig config = {});
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -63,7 +63,7 @@ public:
     void setPrefs(std::unique_ptr<PrefStore> prefs);
     void setAudio(std::unique_ptr<Audio> audio);
 
-private:
+  private:
     void fixedSteps(float dt);
 
     EngineConfig config_;

@@ -11,7 +11,7 @@
 namespace resort {
 
 class FieldVisitor {
-public:
+  public:
     virtual ~FieldVisitor() = default;
 
     virtual void operator()(const char* name, bool& v) = 0;
@@ -43,16 +43,17 @@ public:
         for (const Ref<T>& r : list) objects.push_back(r.object());
         if (!componentRefList(name, objects, &has<T>)) return;
         list.clear();
-        for (const ObjectRef& o : objects) list.push_back(o ? Ref<T>(o->template getComponent<T>()) : Ref<T>());
+        for (const ObjectRef& o : objects)
+            list.push_back(o ? Ref<T>(o->template getComponent<T>()) : Ref<T>());
     }
 
-protected:
+  protected:
     using HasComponent = bool (*)(GameObject&);
     // Return true when the visitor has set `o` (the loader); readers return false.
     virtual bool componentRef(const char* name, ObjectRef& o, HasComponent has) = 0;
     virtual bool componentRefList(const char* name, std::vector<ObjectRef>& list, HasComponent has) = 0;
 
-private:
+  private:
     template <class T>
     static bool has(GameObject& g) {
         return g.getComponent<T>() != nullptr;

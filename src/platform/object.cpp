@@ -48,7 +48,9 @@ const Mat4& Transform::worldMatrix() const {
     return world_;
 }
 
-Quat Transform::rotation() const { return parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_; }
+Quat Transform::rotation() const {
+    return parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_;
+}
 
 Vec3 Transform::lossyScale() const {
     const Mat4& m = worldMatrix();
@@ -83,7 +85,9 @@ void Transform::lookAt(const Vec3& worldPoint) {
     if (glm::length(d) > 1e-6f) setRotation(lookRotation(d));
 }
 
-void Transform::rotate(const Vec3& eulerDegreesLocal) { setLocalRotation(localRotation_ * eulerDegrees(eulerDegreesLocal)); }
+void Transform::rotate(const Vec3& eulerDegreesLocal) {
+    setLocalRotation(localRotation_ * eulerDegrees(eulerDegreesLocal));
+}
 
 void Transform::setParent(Transform* parent, bool keepWorld) {
     if (parent == parent_ || parent == this) return;
@@ -109,7 +113,8 @@ void Transform::setParent(Transform* parent, bool keepWorld) {
     }
     if (keepWorld) {
         const Vec3 ps = parent_ ? parent_->lossyScale() : Vec3(1.0f);
-        localScale_ = Vec3(ps.x != 0 ? worldScale.x / ps.x : worldScale.x, ps.y != 0 ? worldScale.y / ps.y : worldScale.y,
+        localScale_ = Vec3(ps.x != 0 ? worldScale.x / ps.x : worldScale.x,
+                           ps.y != 0 ? worldScale.y / ps.y : worldScale.y,
                            ps.z != 0 ? worldScale.z / ps.z : worldScale.z);
         setPositionAndRotation(worldPos, worldRot);
     } else {
@@ -139,7 +144,9 @@ Transform* Transform::find(std::string_view path) const {
 
 // ---- Component ----
 
-Engine& Component::engine() const { return scene().engine(); }
+Engine& Component::engine() const {
+    return scene().engine();
+}
 
 void Component::setEnabled(bool on) {
     if (on == enabled_) return;
@@ -149,7 +156,9 @@ void Component::setEnabled(bool on) {
     if (before != after) onActiveChanged(after);
 }
 
-bool Component::isActiveAndEnabled() const { return enabled_ && owner_ && owner_->activeInHierarchy(); }
+bool Component::isActiveAndEnabled() const {
+    return enabled_ && owner_ && owner_->activeInHierarchy();
+}
 
 // ---- GameObject ----
 

@@ -32,7 +32,7 @@ struct Life {
 
 // Weak handle to a scene object: reads as null as soon as the object is destroyed.
 class ObjectRef {
-public:
+  public:
     ObjectRef() = default;
     ObjectRef(GameObject* object);  // NOLINT(google-explicit-constructor): a handle is made from a pointer
     ObjectRef(GameObject& object) : ObjectRef(&object) {}  // NOLINT(google-explicit-constructor)
@@ -66,7 +66,7 @@ public:
         life_ = nullptr;
     }
 
-private:
+  private:
     void retain() const {
         if (life_) ++life_->refs;
     }
@@ -77,9 +77,9 @@ private:
 // Weak handle to a component: null once its object is destroyed.
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
-    Ref(T* component);  // NOLINT(google-explicit-constructor)
+    Ref(T* component);                      // NOLINT(google-explicit-constructor)
     Ref(T& component) : Ref(&component) {}  // NOLINT(google-explicit-constructor)
     T* get() const { return object_ ? ptr_ : nullptr; }
     explicit operator bool() const { return get() != nullptr; }
@@ -93,14 +93,14 @@ public:
         ptr_ = nullptr;
     }
 
-private:
+  private:
     ObjectRef object_;
     T* ptr_ = nullptr;
 };
 
 // Position, rotation and scale relative to a parent; world values are derived and cached.
 class Transform {
-public:
+  public:
     explicit Transform(GameObject& owner) : owner_(&owner) {}
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
@@ -147,7 +147,7 @@ public:
     // Bumped whenever the world pose of this transform changes; lets physics skip still objects.
     uint64_t poseVersion() const { return poseVersion_; }
 
-private:
+  private:
     friend class GameObject;
     friend class Scene;
     void markDirty();
@@ -164,7 +164,7 @@ private:
 
 // Base of every component, engine or game.
 class Component {
-public:
+  public:
     Component() = default;
     Component(const Component&) = delete;
     Component& operator=(const Component&) = delete;
@@ -193,7 +193,7 @@ public:
     virtual void onActiveChanged(bool /*activeAndEnabled*/) {}
     virtual void onDestroy() {}
 
-private:
+  private:
     friend class GameObject;
     GameObject* owner_ = nullptr;
     bool enabled_ = true;
@@ -201,7 +201,7 @@ private:
 
 // Base of game behaviour components: the engine's start, update and zone hooks.
 class Behaviour : public Component {
-public:
+  public:
     Behaviour* asBehaviour() final { return this; }
     virtual void start() {}
     virtual void update() {}
@@ -211,13 +211,13 @@ public:
 
     bool started() const { return started_; }
 
-private:
+  private:
     friend class Scene;
     bool started_ = false;
 };
 
 class GameObject {
-public:
+  public:
     GameObject(Scene& scene, std::string name);
     GameObject(const GameObject&) = delete;
     GameObject& operator=(const GameObject&) = delete;
@@ -286,7 +286,7 @@ public:
     // First descendant with this name, at any depth.
     GameObject* findDescendant(std::string_view name) const;
 
-private:
+  private:
     friend class Scene;
     friend class ObjectRef;
     friend class Transform;
@@ -302,7 +302,9 @@ private:
     std::vector<std::unique_ptr<Component>> components_;
 };
 
-inline ObjectRef::ObjectRef(GameObject* object) : life_(object ? object->life_ : nullptr) { retain(); }
+inline ObjectRef::ObjectRef(GameObject* object) : life_(object ? object->life_ : nullptr) {
+    retain();
+}
 
 inline void ObjectRef::release() {
     if (life_ && --life_->refs == 0 && life_->object == nullptr) delete life_;
@@ -311,7 +313,11 @@ inline void ObjectRef::release() {
 template <class T>
 Ref<T>::Ref(T* component) : object_(component ? &component->gameObject() : nullptr), ptr_(component) {}
 
-inline Transform& Component::transform() const { return owner_->transform(); }
-inline Scene& Component::scene() const { return owner_->scene(); }
+inline Transform& Component::transform() const {
+    return owner_->transform();
+}
+inline Scene& Component::scene() const {
+    return owner_->scene();
+}
 
 }  // namespace resort

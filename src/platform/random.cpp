@@ -33,7 +33,9 @@ int Random::intExclusive(int minInclusive, int maxExclusive) {
     return intInclusive(minInclusive, maxExclusive - 1);
 }
 
-float Random::value() { return static_cast<float>(next() >> 8) * (1.0f / 16777216.0f); }
+float Random::value() {
+    return static_cast<float>(next() >> 8) * (1.0f / 16777216.0f);
+}
 
 float Random::real(float a, float b) {
     const float t = static_cast<float>(next() >> 8) * (1.0f / 16777215.0f);

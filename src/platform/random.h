@@ -6,7 +6,7 @@
 namespace resort {
 
 class Random {
-public:
+  public:
     explicit Random(uint64_t seed = 1) { reseed(seed); }
     void reseed(uint64_t seed);
     uint32_t next();
@@ -19,7 +19,7 @@ public:
     // Uniform real in [a, b].
     float real(float a, float b);
 
-private:
+  private:
     uint64_t state_ = 0;
     uint64_t inc_ = 0;
 };

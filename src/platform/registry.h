@@ -18,10 +18,12 @@ ComponentFactory findComponentType(std::string_view name);
 }  // namespace resort
 
 // In the class body: the name the scene file and the state dump use.
-#define RESORT_COMPONENT(Type) \
-    std::string_view typeName() const override { return #Type; }
+#define RESORT_COMPONENT(Type)                   \
+    std::string_view typeName() const override { \
+        return #Type;                            \
+    }
 
 // In the class's .cpp, inside namespace resort: makes the type loadable from scene files.
-#define RESORT_REGISTER_COMPONENT(Type)                                                    \
+#define RESORT_REGISTER_COMPONENT(Type)                                                      \
     [[maybe_unused]] static const bool kRegistered_##Type = ::resort::registerComponentType( \
         #Type, []() -> std::unique_ptr<::resort::Component> { return std::make_unique<Type>(); })

@@ -63,7 +63,9 @@ Template Scene::findTemplate(std::string_view name) const {
     return {};
 }
 
-void Scene::finishLoading() { navigation_->build(); }
+void Scene::finishLoading() {
+    navigation_->build();
+}
 
 void Scene::registerComponent(Component& c) {
     if (Behaviour* b = c.asBehaviour()) {
@@ -136,10 +138,12 @@ void Scene::flushDestroyed() {
     destroyedPending_ = false;
     auto dead = [](const Behaviour* b) { return b == nullptr || b->gameObject().destroyed(); };
     behaviours_.erase(std::remove_if(behaviours_.begin(), behaviours_.end(), dead), behaviours_.end());
-    pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(), dead), pendingStart_.end());
+    pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(), dead),
+                        pendingStart_.end());
 
-    const auto firstDead = std::stable_partition(objects_.begin(), objects_.end(),
-                                                 [](const std::unique_ptr<GameObject>& o) { return !o->destroyed(); });
+    const auto firstDead =
+        std::stable_partition(objects_.begin(), objects_.end(),
+                              [](const std::unique_ptr<GameObject>& o) { return !o->destroyed(); });
     std::vector<std::unique_ptr<GameObject>> graveyard(std::make_move_iterator(firstDead),
                                                        std::make_move_iterator(objects_.end()));
     objects_.erase(firstDead, objects_.end());

@@ -21,20 +21,21 @@ struct ObjectDesc;
 
 // A model object described by the scene file, copied at run time.
 class Template {
-public:
+  public:
     Template() = default;
-    Template(std::string name, std::shared_ptr<const ObjectDesc> desc) : name_(std::move(name)), desc_(std::move(desc)) {}
+    Template(std::string name, std::shared_ptr<const ObjectDesc> desc)
+        : name_(std::move(name)), desc_(std::move(desc)) {}
     explicit operator bool() const { return desc_ != nullptr; }
     const std::string& name() const { return name_; }
     const ObjectDesc* desc() const { return desc_.get(); }
 
-private:
+  private:
     std::string name_;
     std::shared_ptr<const ObjectDesc> desc_;
 };
 
 class Scene {
-public:
+  public:
     Scene(Engine& engine, std::string name);
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
@@ -93,7 +94,7 @@ public:
 
     size_t objectCount() const { return objects_.size(); }
 
-private:
+  private:
     friend class GameObject;
     friend class Transform;
     void registerComponent(Component& c);
