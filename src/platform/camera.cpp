@@ -138,6 +138,16 @@ CameraPose mixPoses(const CameraPose& a, const CameraPose& b, float t) {
 void VirtualCamera::visitFields(FieldVisitor& v) {
     v("priority", priority_);
     visitLens(v, lens);
+    v("follow", follow);
+    v("followOffset", followOffset);
+}
+
+void VirtualCamera::applyFollow() {
+    if (!follow) return;
+    // A target at or under the camera itself would move with it and run away frame after frame.
+    for (const Transform* t = &follow->transform(); t; t = t->parent())
+        if (t == &transform()) return;
+    transform().setPosition(follow->transform().position() + followOffset);
 }
 
 void VirtualCamera::setPriority(int priority) {
@@ -196,6 +206,9 @@ VirtualCamera* Cameras::choose() const {
 }
 
 void Cameras::update(float dt) {
+    // Placed first, so that the blend's source and target are both this frame's poses.
+    for (VirtualCamera* v : virtual_)
+        if (v->isActiveAndEnabled()) v->applyFollow();
     VirtualCamera* best = choose();
     if (best != live_.get()) {
         if (best && hasOutput_ && blendTime > 0.0f) {

@@ -77,6 +77,9 @@ CameraPose mixPoses(const CameraPose& a, const CameraPose& b, float t);
 
 // A candidate view. The live one is the enabled virtual camera, active in the hierarchy, with the highest
 // priority; between equal priorities the one most recently activated or raised wins.
+//
+// With a follow target, an enabled and active virtual camera is placed at the target's world position
+// plus followOffset (world space) every frame, before the live one is chosen; its rotation stays as set.
 class VirtualCamera : public Component {
   public:
     RESORT_COMPONENT(VirtualCamera)
@@ -86,8 +89,14 @@ class VirtualCamera : public Component {
     void setPriority(int priority);
 
     Lens lens;
+    ObjectRef follow;
+    Vec3 followOffset{0.0f};
+
     // Pose of this camera's object with its lens.
     CameraPose pose() const;
+    // Moves to the follow target plus the offset; nothing without a living target, or with one at or
+    // under this camera's own object.
+    void applyFollow();
 
     void visitFields(FieldVisitor& v) override;
     void onAttach() override;

@@ -4,6 +4,7 @@
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/scene.h"
+#include "platform/scene_loader.h"
 
 using namespace resort;
 
@@ -231,4 +232,61 @@ TEST_F(CameraScene, CameraComponentUsesTheEngineScreen) {
     // Not moved by the cameras service; its own lens on a 1080 x 1920 screen.
     expectNear(cam.screenToWorldPoint(Vec2(540, 0)), Vec3(2, 8, 0));
     EXPECT_EQ(scene.cameras().mainCamera(), nullptr);
+}
+
+TEST_F(CameraScene, AFollowingCameraKeepsItsOffsetFromTheTargetAndItsRotation) {
+    Cameras& cams = scene.cameras();
+    cams.blendTime = 1.0f;
+    GameObject& hero = scene.createObject("Hero");
+    hero.transform().setPosition(Vec3(1, 0, 2));
+    VirtualCamera& main = vcam("Main", Vec3(100), 0, 20);
+    main.transform().setEulerAngles(Vec3(50, 0, 0));
+    main.follow = hero;
+    main.followOffset = Vec3(0, 12, -10);
+    vcam("Fixed", Vec3(-5, 8, 0), 0, 5);
+    auto& brain = scene.createObject("Brain").addComponent<Camera>();
+
+    cams.update(0.1f);
+    expectNear(cams.output().position, Vec3(1, 12, -8));
+    const Quat rotation = main.transform().rotation();
+    for (int i = 0; i < 30; ++i) {
+        hero.transform().setPosition(hero.transform().position() + Vec3(0.2f, 0, 0.1f));
+        engine.frame(1.0f / 60);  // the camera catches up within the frame, not one frame late
+        expectNear(brain.transform().position(), hero.transform().position() + Vec3(0, 12, -10));
+    }
+    EXPECT_EQ(main.transform().rotation(), rotation);
+
+    // A blend away from a following camera starts where it is now, and back to it ends on the target.
+    main.setPriority(1);
+    cams.update(0.5f);
+    const Vec3 mid = cams.output().position;
+    expectNear(mid, glm::mix(hero.transform().position() + Vec3(0, 12, -10), Vec3(-5, 8, 0), 0.5f));
+    main.setPriority(30);
+    hero.transform().setPosition(Vec3(-3, 0, 4));
+    cams.update(2.0f);
+    EXPECT_FALSE(cams.isBlending());
+    expectNear(cams.output().position, Vec3(-3, 12, -6));
+
+    // Losing the target leaves the camera where it was; a camera never follows itself or its children.
+    scene.destroy(hero);
+    engine.frame(1.0f / 60);
+    expectNear(cams.output().position, Vec3(-3, 12, -6));
+    GameObject& child = scene.createObject("Child");
+    child.transform().setParent(&main.transform(), false);
+    main.follow = child;
+    for (int i = 0; i < 3; ++i) engine.frame(1.0f / 60);
+    expectNear(main.transform().position(), Vec3(-3, 12, -6));
+}
+
+TEST(CameraFollow, TargetAndOffsetComeFromTheSceneFile) {
+    Engine engine;
+    auto loaded = loadSceneFromString(engine, R"({"objects": [
+        {"name": "Hero", "position": [2, 0, 3]},
+        {"name": "Cameras", "children": [{"name": "Main", "rotation": [50, 0, 0], "components": [
+            {"type": "VirtualCamera", "follow": "Hero", "followOffset": [0, 12, -10]}]}]}]})",
+                                      "follow");
+    Scene& scene = engine.setScene(std::move(loaded));
+    engine.frame(1.0f / 60);
+    expectNear(scene.cameras().output().position, Vec3(2, 12, -7));
+    expectNear(toEulerDegrees(scene.cameras().output().rotation), Vec3(50, 0, 0), 1e-3f);
 }
