@@ -370,7 +370,7 @@ void SceneRenderer::addInstance(int mesh, int part, const Mat4& world, const Vec
     ++stats_.instances;
 }
 
-void SceneRenderer::addRenderer(const MeshRenderer& r, const Mat4& world) {
+void SceneRenderer::addRenderer(const MeshRenderer& r, const Mat4& world, const Material* inherited) {
     const int mesh = meshIndex(r.mesh);
     if (mesh < 0 || r.materials().empty()) return;
     float blend = 0.0f;
@@ -382,7 +382,8 @@ void SceneRenderer::addRenderer(const MeshRenderer& r, const Mat4& world) {
         const Material& mat = mats[std::min(part, mats.size() - 1)];
         const TextureMap& map = mat.textureMap(Material::kBaseMap);
         const Vec4 st(map.scale, map.offset);
-        addInstance(mesh, static_cast<int>(part), world, mat.color(Material::kBaseColor), st,
+        const Material& tint = inherited && !mat.hasColor(Material::kBaseColor) ? *inherited : mat;
+        addInstance(mesh, static_cast<int>(part), world, tint.color(Material::kBaseColor), st,
                     textureLayer(map.texture), blend);
     }
 }
@@ -414,8 +415,8 @@ void SceneRenderer::addParticles(const ParticleEffect& p, const Mat4& world) {
     }
 }
 
-void SceneRenderer::collect(GameObject& o, const Mat4& parentWorld, const PoseState* pose, bool inCanvas,
-                            int depth) {
+void SceneRenderer::collect(GameObject& o, const Mat4& parentWorld, const PoseState* pose,
+                            const Material* inherited, bool inCanvas, int depth) {
     if (!o.activeSelf()) return;
     const Transform& t = o.transform();
     Vec3 position = t.localPosition();
@@ -430,14 +431,20 @@ void SceneRenderer::collect(GameObject& o, const Mat4& parentWorld, const PoseSt
     }
     const Mat4 world = parentWorld * trs(position, rotation, t.localScale());
     const PoseState* childPose = pose;
+    const Material* childInherited = inherited;
     bool childInCanvas = inCanvas;
     for (const auto& c : o.components()) {
         if (!c->enabled()) continue;
         Component* comp = c.get();
         if (auto* r = dynamic_cast<MeshRenderer*>(comp)) {
-            addRenderer(*r, world);
+            addRenderer(*r, world, inherited);
+            const Material* own = r->findMaterial(0);
+            if (pose && own && own->hasColor(Material::kBaseColor)) childInherited = own;
         } else if (auto* a = dynamic_cast<Animator*>(comp)) {
             childPose = &poser_.state(*a);
+            const GameObject* body = o.findChild("Body");
+            const MeshRenderer* skin = body ? body->getComponent<MeshRenderer>() : nullptr;
+            childInherited = skin ? skin->findMaterial(0) : nullptr;
         } else if (auto* p = dynamic_cast<ParticleEffect*>(comp)) {
             addParticles(*p, world);
         } else if (auto* canvas = dynamic_cast<Canvas*>(comp)) {
@@ -450,7 +457,7 @@ void SceneRenderer::collect(GameObject& o, const Mat4& parentWorld, const PoseSt
     // Screen canvases are drawn by the interface painter; nothing 3D lives under them.
     if (childInCanvas && depth == 0) return;
     for (Transform* child : t.children())
-        collect(child->gameObject(), world, childPose, childInCanvas, depth + 1);
+        collect(child->gameObject(), world, childPose, childInherited, childInCanvas, depth + 1);
 }
 
 void SceneRenderer::upload() {
@@ -515,7 +522,7 @@ void SceneRenderer::draw(Scene& scene, const Viewport& vp) {
     looseUi_.clear();
     poser_.begin(time_);
     for (GameObject* root : scene.roots())
-        if (root && !root->destroyed()) collect(*root, Mat4(1.0f), nullptr, false, 0);
+        if (root && !root->destroyed()) collect(*root, Mat4(1.0f), nullptr, nullptr, false, 0);
     poser_.end();
     upload();
 

@@ -7,6 +7,10 @@
 // names a procedural texture (see textures.h) with its offset and tiling. A mesh's parts take material
 // slots in order (box: 0 top and bottom, 1 the four sides; cylinder and cone: 0 the caps, 1 the side;
 // canopy: 0 top, 1 underside; sunbed: 0 frame, 1 cushion); parts past the last slot use the last slot.
+// Inside a character (an object with an Animator), a material that sets no "_BaseColor" takes the colour
+// of the nearest object above it with a mesh renderer, or, with none between it and the character, the
+// colour of the character's "Body" child: limbs match the skin the game gives the body, and the trimmings
+// of a garment the colour it gives the garment.
 #pragma once
 
 #include <memory>
@@ -23,6 +27,7 @@ namespace resort {
 class Scene;
 class GameObject;
 class MeshRenderer;
+class Material;
 class ParticleEffect;
 class Canvas;
 struct MeshData;
@@ -97,9 +102,10 @@ class SceneRenderer {
     int meshIndex(const std::string& name);
     int uploadMesh(const std::string& name, const MeshData& mesh, const std::vector<uint32_t>& partEnds,
                    bool castsShadow, float radius);
-    void collect(GameObject& object, const Mat4& parentWorld, const PoseState* pose, bool inCanvas,
-                 int depth);
-    void addRenderer(const MeshRenderer& r, const Mat4& world);
+    // `inherited`: what a colourless material takes inside a character (null outside one).
+    void collect(GameObject& object, const Mat4& parentWorld, const PoseState* pose,
+                 const Material* inherited, bool inCanvas, int depth);
+    void addRenderer(const MeshRenderer& r, const Mat4& world, const Material* inherited);
     void addParticles(const ParticleEffect& p, const Mat4& world);
     void addInstance(int mesh, int part, const Mat4& world, const Vec4& color, const Vec4& st, int layer,
                      float blend);
