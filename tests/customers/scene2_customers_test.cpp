@@ -8,6 +8,7 @@
 #include "customers/npc.h"
 #include "customers/wp_controller.h"
 #include "platform/navigation.h"
+#include "platform/render.h"
 #include "platform/scene.h"
 #include "stations/table.h"
 #include "support/game_harness.h"
@@ -78,4 +79,33 @@ TEST(Scene2Customers, ServedCustomersKeepComingAndGoing) {
     EXPECT_EQ(gm.cNum, static_cast<int>(gm.customerList.size()));
     // Per sunbed one seated or walking in and at most a few leaving; plus the slide, bar and entry guests.
     EXPECT_LE(maxAlive, 4 * 4 + 9);
+}
+
+// The game dresses a customer by showing and painting its look parts by reference; a part without a
+// renderer would be skipped in silence. Limbs and the head carry no colour of their own, so the window
+// build draws them in the skin the game paints on the body.
+TEST(Scene2Customers, EveryLookPartIsDrawnAndLimbsTakeTheSkin) {
+    GameHarness game;
+    game.engine().loadSceneNow("Scene2");
+    Scene& scene = game.scene();
+    GameObject& customer =
+        scene.instantiate(scene.findTemplate("Customer"), Vec3(0, 0, -22), kIdentityRotation);
+    const Npc* npc = customer.getComponent<Npc>();
+    ASSERT_NE(npc, nullptr);
+    std::vector<ObjectRef> looks = {npc->body,   npc->mayo1,   npc->mayo2,
+                                    npc->short1, npc->tshirt1, npc->moustache1};
+    looks.insert(looks.end(), npc->hairList.begin(), npc->hairList.end());
+    EXPECT_EQ(npc->hairList.size(), 7u);
+    for (const ObjectRef& part : looks) {
+        ASSERT_TRUE(part);
+        EXPECT_EQ(part->transform().parent(), &customer.transform()) << part->name();
+        EXPECT_NE(part->getComponent<MeshRenderer>(), nullptr) << part->name();
+    }
+    for (const char* name : {"Head", "LegL", "LegR", "ArmL", "ArmR"}) {
+        const GameObject* limb = customer.findChild(name);
+        ASSERT_NE(limb, nullptr) << name;
+        const MeshRenderer* r = limb->getComponentInChildren<MeshRenderer>();
+        ASSERT_NE(r, nullptr) << name;
+        EXPECT_FALSE(r->materials().front().hasColor(Material::kBaseColor)) << name;
+    }
 }
