@@ -80,20 +80,25 @@ Rig makeRig(const Options& o) {
     return r;
 }
 
+// Builds the rig, or marks the benchmark skipped with the reason (no GL on this machine, no scene).
+bool makeRigOrSkip(benchmark::State& state, Rig& rig) {
+    try {
+        rig = makeRig(benchOptions());
+        return true;
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    } catch (const LaunchError& e) {
+        state.SkipWithError(e.message.c_str());
+    }
+    return false;
+}
+
 // mode 0: simulation only; 1: drawn without shadows; 2: drawn with shadows (the game as played).
 void BM_WindowFrame(benchmark::State& state) {
     useSoftwareRendererWithoutDisplay();
     const int mode = static_cast<int>(state.range(0));
     Rig rig;
-    try {
-        rig = makeRig(benchOptions());
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-        return;
-    } catch (const LaunchError& e) {
-        state.SkipWithError(e.message.c_str());
-        return;
-    }
+    if (!makeRigOrSkip(state, rig)) return;
     addCustomers(*rig.engine->scene(), 30);
     rig.renderer->shadows = mode == 2;
     if (mode > 0)
@@ -142,15 +147,7 @@ void BM_StartToFirstFrame(benchmark::State& state) {
     for (auto _ : state) {
         const auto t0 = Clock::now();
         Rig rig;
-        try {
-            rig = makeRig(benchOptions());
-        } catch (const std::exception& e) {
-            state.SkipWithError(e.what());
-            return;
-        } catch (const LaunchError& e) {
-            state.SkipWithError(e.message.c_str());
-            return;
-        }
+        if (!makeRigOrSkip(state, rig)) return;
         rig.engine->onRender = [&](Scene& scene) {
             const gfx::Viewport vp = rig.window->viewport();
             rig.renderer->draw(scene, vp);

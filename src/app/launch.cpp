@@ -48,8 +48,7 @@ std::unique_ptr<Engine> launch(const Options& options, bool headless) {
     // Everything that can refuse the launch is checked before the store file is touched.
     std::unique_ptr<Scene> first;
     try {
-        first =
-            engine->sceneLoader ? engine->sceneLoader(*engine, "Scene2") : loadSceneByName(*engine, "Scene2");
+        first = engine->buildScene("Scene2");
     } catch (const SceneError& e) {
         throw LaunchError{std::string("resort: ") + e.what()};
     }

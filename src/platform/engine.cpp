@@ -37,10 +37,13 @@ void Engine::setAudio(std::unique_ptr<Audio> audio) {
     audio_ = std::move(audio);
 }
 
+std::unique_ptr<Scene> Engine::buildScene(const std::string& name) {
+    return sceneLoader ? sceneLoader(*this, name) : loadSceneByName(*this, name);
+}
+
 Scene& Engine::loadSceneNow(const std::string& name) {
     // Build first: a scene that fails to load leaves the running one in place.
-    std::unique_ptr<Scene> next = sceneLoader ? sceneLoader(*this, name) : loadSceneByName(*this, name);
-    return setScene(std::move(next));
+    return setScene(buildScene(name));
 }
 
 Scene& Engine::setScene(std::unique_ptr<Scene> scene) {

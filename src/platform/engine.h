@@ -42,6 +42,8 @@ class Engine {
 
     // The running scene; null before the first load.
     Scene* scene() const { return scene_.get(); }
+    // Builds a scene by name through `sceneLoader` without installing it (throws on a bad file).
+    std::unique_ptr<Scene> buildScene(const std::string& name);
     // Loads now (throws on a bad file). Used at start-up and by tests.
     Scene& loadSceneNow(const std::string& name);
     // Installs an already built scene (tests build scenes in code).
