@@ -97,9 +97,12 @@ DateTime nowUtc() {
 }
 
 DateTime nowLocal() {
-    const int64_t utc = nowUtcTicks();
-    const int64_t offset = utcOffsetAtUtc(utc);
-    return localReading(utc + offset, offset);
+    return localFromUtc(nowUtcTicks());
+}
+
+DateTime localFromUtc(int64_t utcTicks) {
+    const int64_t offset = utcOffsetAtUtc(utcTicks);
+    return localReading(utcTicks + offset, offset);
 }
 
 int64_t utcOffsetAtUtc(int64_t utcTicks) {

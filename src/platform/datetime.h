@@ -38,6 +38,8 @@ int64_t nowUtcTicks();
 int64_t nowLocalTicks();
 DateTime nowUtc();
 DateTime nowLocal();
+// The local clock's reading of a UTC instant, as nowLocal() would give it at that instant.
+DateTime localFromUtc(int64_t utcTicks);
 
 // The local zone's offset from UTC, in ticks (east positive), in effect at a UTC instant. Instants outside
 // the representable range use the offset at its first or last tick.

@@ -1,0 +1,121 @@
+#include "menus/bonus.h"
+
+#include <string>
+
+#include "core/game_manager.h"
+#include "core/store_keys.h"
+#include "menus/panel_motion.h"
+#include "platform/audio.h"
+#include "platform/camera.h"
+#include "platform/engine.h"
+#include "platform/fields.h"
+#include "platform/log.h"
+#include "platform/prefs.h"
+#include "platform/scene.h"
+#include "platform/tween.h"
+#include "platform/ui.h"
+#include "player/hero.h"
+
+namespace resort {
+
+RESORT_REGISTER_COMPONENT(Bonus);
+RESORT_BUTTON_ACTION(Bonus, SpinButton);
+RESORT_BUTTON_ACTION(Bonus, CloseButton);
+RESORT_BUTTON_ACTION(Bonus, ClaimButton);
+
+namespace {
+
+void setInteractable(const ObjectRef& object, bool on) {
+    if (object)
+        if (Button* b = object->getComponent<Button>()) b->interactable = on;
+}
+
+}  // namespace
+
+void Bonus::visitFields(FieldVisitor& v) {
+    v("gamemanager", gamemanager);
+    v("hero", hero);
+    v("bonusPanel", bonusPanel);
+    v("spinButton", spinButton);
+    v("exitButton", exitButton);
+    v("upgradeCamera", upgradeCamera);
+    v("WheelFortune", WheelFortune);
+    v("audio1", audio1);
+    v("joystickCanvas", joystickCanvas);
+    v("backdrop", backdrop);
+}
+
+void Bonus::OpenButton() {
+    open_ = true;
+    panel::showJoystick(joystickCanvas, false);
+    panel::showBackdrop(backdrop, true);
+    panel::setCamera(upgradeCamera, panel::kCameraOpen);
+    panel::slide(gameObject(), panel::kOpenY);
+
+    currentDate = clock();
+    yesterday = DateTime{currentDate.ticks - 2 * kTicksPerDay, currentDate.kind, false};
+    elapsed_ = currentDate.ticks - yesterday.ticks;
+
+    const PrefStore& prefs = engine().prefs();
+    if (prefs.hasKey(storekeys::sysString)) {
+        const std::string stored = prefs.getString(storekeys::sysString);
+        if (const std::optional<DateTime> last = fromBinaryText(stored)) {
+            elapsed_ = currentDate.ticks - last->ticks;
+            log::info("Difference: " + formatSpan(elapsed_));
+        } else {
+            // Counted as never spun: a damaged record must not lock the wheel for good.
+            log::warn("Bonus wheel: the stored spin time \"" + stored +
+                      "\" is not a date-time; the wheel counts as not spun yet");
+        }
+    }
+    if (spinButton) spinButton->interactable = !spinning_ && spanHours(elapsed_) > kHoursBetweenSpins;
+    setInteractable(exitButton, !spinning_);
+}
+
+void Bonus::SpinButton() {
+    if (spinning_) return;
+    spinning_ = true;
+    if (spinButton) spinButton->interactable = false;
+    setInteractable(exitButton, false);
+    Tweens& tweens = scene().tweens();
+    if (WheelFortune)
+        tweens.rotateAroundLocal(*WheelFortune, Vec3(0.0f, 0.0f, 1.0f), kTurnDegrees, kSpinTime)
+            .ease(Ease::OutExpo);
+    if (audio1) audio1->play();
+    tweens.delayedCall(gameObject(), kRewardAfter, [self = Ref<Bonus>(this)] {
+        if (!self) return;
+        if (self->bonusPanel) self->bonusPanel->setActive(true);
+        panel::slide(self->gameObject(), panel::kClosedY);
+    });
+    PrefStore& prefs = engine().prefs();
+    prefs.setString(storekeys::sysString, toBinaryText(clock()));
+    // The spin is spent the moment it starts; a quit before the claim must not give another.
+    panel::savePurchase(prefs);
+}
+
+void Bonus::ClaimButton() {
+    // Only a spin earns a reward.
+    if (!spinning_) return;
+    open_ = false;
+    spinning_ = false;
+    panel::showJoystick(joystickCanvas, true);
+    panel::showBackdrop(backdrop, false);
+    if (hero) hero->isMove = true;
+    panel::setCamera(upgradeCamera, panel::kCameraClosed);
+    if (bonusPanel) bonusPanel->setActive(false);
+    setInteractable(exitButton, true);
+    if (hero) hero->speed += kSpeedReward;
+}
+
+void Bonus::CloseButton() {
+    // While the wheel turns or its reward waits, only claiming ends the visit.
+    if (spinning_) return;
+    open_ = false;
+    panel::showJoystick(joystickCanvas, true);
+    panel::showBackdrop(backdrop, false);
+    if (hero) hero->isMove = true;
+    panel::setCamera(upgradeCamera, panel::kCameraClosed);
+    panel::slide(gameObject(), panel::kClosedY);
+}
+
+}  // namespace resort
