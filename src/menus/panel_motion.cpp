@@ -31,7 +31,7 @@ void showBackdrop(const ObjectRef& backdrop, bool shown) {
 }
 
 float balance(const GameManager* gm) {
-    return gm ? gm->MoneyAmount : 0.0f;
+    return gm ? gm->MoneyAmount() : 0.0f;
 }
 
 void savePurchase(PrefStore& prefs) {

@@ -66,7 +66,7 @@ TEST(PowerUpShop, AffordabilityCountsWholeMoneyOnly) {
     g.start(12.5f);
     g.shop().ShopSetup();
     EXPECT_EQ(g.shop().moneyAmount, 12);
-    EXPECT_FLOAT_EQ(g.gm().MoneyAmount, 12.5f);
+    EXPECT_FLOAT_EQ(g.gm().MoneyAmount(), 12.5f);
 }
 
 TEST(PowerUpShop, BuyingPaysShowsTheNextLevelAndPersists) {
@@ -78,8 +78,8 @@ TEST(PowerUpShop, BuyingPaysShowsTheNextLevelAndPersists) {
     EXPECT_FALSE(g.joystickShown());
 
     s.BuyShop1();
-    EXPECT_FLOAT_EQ(g.gm().MoneyAmount, 600.0f);
-    EXPECT_FLOAT_EQ(g.gm().BodyMoney, 700.0f) << "the water gun's payment leaves the split alone";
+    EXPECT_FLOAT_EQ(g.gm().MoneyAmount(), 600.0f);
+    EXPECT_FLOAT_EQ(g.gm().BodyMoney(), 700.0f) << "the water gun's payment leaves the split alone";
     EXPECT_EQ(g.prefs().getInt(storekeys::ShopSecim1), 1);
     EXPECT_FLOAT_EQ(g.prefs().getFloat(storekeys::TotalMoney), 600.0f);
     EXPECT_FALSE(g.prefs().hasPendingWrites()) << "a purchase is saved at once";
@@ -88,15 +88,15 @@ TEST(PowerUpShop, BuyingPaysShowsTheNextLevelAndPersists) {
     EXPECT_EQ(g.get<Image>(at(kGun, "mainImage")).sprite, s.Shop1ImageList[1]);
 
     s.BuyShop3();
-    EXPECT_FLOAT_EQ(g.gm().MoneyAmount, 400.0f);
-    EXPECT_FLOAT_EQ(g.gm().BodyMoney, 500.0f) << "the pool's payment goes through the full money operation";
+    EXPECT_FLOAT_EQ(g.gm().MoneyAmount(), 400.0f);
+    EXPECT_FLOAT_EQ(g.gm().BodyMoney(), 500.0f) << "the pool's payment goes through the full money operation";
     EXPECT_EQ(g.prefs().getInt(storekeys::ShopSecim3), 1);
     EXPECT_FALSE(g.prefs().hasPendingWrites());
     EXPECT_EQ(g.text(at(kPool, "title")), "Level 3 Swimming Pool");
     EXPECT_FALSE(g.button(kGun).interactable) << "400 does not cover 500";
 
     s.BuyShop1();
-    EXPECT_FLOAT_EQ(g.gm().MoneyAmount, 400.0f) << "an offer the slot does not sell is not bought";
+    EXPECT_FLOAT_EQ(g.gm().MoneyAmount(), 400.0f) << "an offer the slot does not sell is not bought";
     EXPECT_EQ(s.secim1, 1);
 
     g.run(0.25f);
@@ -120,7 +120,7 @@ TEST(PowerUpShop, AnExhaustedLineShowsItIsCompleteAndSellsNothing) {
         EXPECT_EQ(g.get<Image>(at(kGun, "mainImage")).sprite, s.Shop1ImageList.back());
         EXPECT_FALSE(g.button(kGun).interactable);
         s.BuyShop1();
-        EXPECT_FLOAT_EQ(g.gm().MoneyAmount, 100000.0f);
+        EXPECT_FLOAT_EQ(g.gm().MoneyAmount(), 100000.0f);
         EXPECT_EQ(g.prefs().getInt(storekeys::ShopSecim1), stored);
         if (stored > 9) {
             EXPECT_EQ(g.text(at(kPool, "title")), "Level 2 Swimming Pool")
@@ -142,9 +142,9 @@ TEST(PowerUpShop, TheHudButtonOpensItByPointer) {
     EXPECT_FLOAT_EQ(g.panelY("Menus/ShopPanel"), -300.0f);
     g.tap(kGun);
     EXPECT_EQ(g.prefs().getInt(storekeys::ShopSecim1), 1);
-    EXPECT_FLOAT_EQ(g.gm().MoneyAmount, 200.0f);
+    EXPECT_FLOAT_EQ(g.gm().MoneyAmount(), 200.0f);
     g.tap("Menus/ShopOpen");
-    EXPECT_FLOAT_EQ(g.gm().MoneyAmount, 200.0f) << "the backdrop keeps presses off everything behind";
+    EXPECT_FLOAT_EQ(g.gm().MoneyAmount(), 200.0f) << "the backdrop keeps presses off everything behind";
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ TEST(Upgrade, FirstRunShowsTheDefaultsAndAssistantUpgradesWaitForAHire) {
     EXPECT_FLOAT_EQ(g.get<Image>("Menus/UpgradePanel/Speed/Mask/Image").color.a, 1.0f);
 
     u.HelperCapacityButton();
-    EXPECT_FLOAT_EQ(g.gm().MoneyAmount, kRich) << "an unusable upgrade sells nothing";
+    EXPECT_FLOAT_EQ(g.gm().MoneyAmount(), kRich) << "an unusable upgrade sells nothing";
 
     u.HelperAddButton();
     EXPECT_TRUE(u.helperCapacityBut->interactable);
@@ -68,7 +68,7 @@ TEST(Upgrade, UsableExactlyAtThePriceAndNotBelow) {
         g.upgrade().ControlButton();
         EXPECT_EQ(g.upgrade().yourCapacityBut->interactable, c.usable) << c.balance;
         g.upgrade().YourCapacityButton();
-        EXPECT_FLOAT_EQ(g.gm().MoneyAmount, c.usable ? 0.0f : c.balance) << c.balance;
+        EXPECT_FLOAT_EQ(g.gm().MoneyAmount(), c.usable ? 0.0f : c.balance) << c.balance;
         EXPECT_EQ(g.hero().maxStackNumber, c.usable ? 20 : 10) << c.balance;
     }
 }
@@ -126,14 +126,14 @@ TEST(Upgrade, EachLineFollowsItsPriceRuleAndStoresItsKeysAtOnce) {
         g.start(kRich);
         Upgrade& u = g.upgrade();
         if (line.needsHire) u.HelperAddButton();
-        const float start = g.gm().MoneyAmount;
+        const float start = g.gm().MoneyAmount();
         float spent = 0.0f;
         EXPECT_FLOAT_EQ(line.value(g), line.values[0]);
         for (size_t i = 1; i < line.prices.size(); ++i) {
             (u.*line.buy)();
             spent += static_cast<float>(line.prices[i - 1]);
             EXPECT_FLOAT_EQ(line.value(g), line.values[i]) << "purchase " << i;
-            EXPECT_FLOAT_EQ(g.gm().MoneyAmount, start - spent) << "purchase " << i;
+            EXPECT_FLOAT_EQ(g.gm().MoneyAmount(), start - spent) << "purchase " << i;
             EXPECT_EQ(g.prefs().getInt(line.priceKey), line.prices[i]);
             const bool isFloat =
                 line.valueKey == storekeys::heroSpeed || line.valueKey == storekeys::helperSpeed;
@@ -157,10 +157,10 @@ TEST(Upgrade, HiringTwiceActivatesBothAndHidesTheButton) {
     EXPECT_TRUE(g.object("Assistants/Assistant2").activeSelf());
     EXPECT_FALSE(g.object("Menus/UpgradePanel/Hire").activeSelf());
     EXPECT_EQ(g.prefs().getInt(storekeys::helperAddPrice), 2000);
-    const float before = g.gm().MoneyAmount;
+    const float before = g.gm().MoneyAmount();
     u.HelperAddButton();
     EXPECT_EQ(u.helperAddCount, 2) << "nobody is left to hire";
-    EXPECT_FLOAT_EQ(g.gm().MoneyAmount, before);
+    EXPECT_FLOAT_EQ(g.gm().MoneyAmount(), before);
 }
 
 TEST(Upgrade, AssistantUpgradesBoughtWithOneHiredReachTheOtherWhenHired) {
@@ -246,10 +246,10 @@ TEST(Upgrade, APriceThatWouldPassTheIntRangeEndsTheLineAtMax) {
     EXPECT_FALSE(u.yourSpeedBut->interactable) << "a complete line is not sold, however rich the player";
     EXPECT_FALSE(u.helperCapacityBut->interactable);
 
-    const float balance = g.gm().MoneyAmount;
+    const float balance = g.gm().MoneyAmount();
     const float speed = g.hero().speed;
     u.YourSpeedButton();
-    EXPECT_FLOAT_EQ(g.gm().MoneyAmount, balance);
+    EXPECT_FLOAT_EQ(g.gm().MoneyAmount(), balance);
     EXPECT_FLOAT_EQ(g.hero().speed, speed);
 
     g.restart();
