@@ -1,5 +1,6 @@
 #include "menus/bonus.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/game_manager.h"
@@ -28,6 +29,13 @@ namespace {
 void setInteractable(const ObjectRef& object, bool on) {
     if (object)
         if (Button* b = object->getComponent<Button>()) b->interactable = on;
+}
+
+// "5h 12m", "12m", "1m": the wait until the next spin, rounded up to the minute.
+std::string waitText(int64_t ticks) {
+    const int64_t minutes = std::max<int64_t>(1, (ticks + 60 * kTicksPerSecond - 1) / (60 * kTicksPerSecond));
+    if (minutes < 60) return std::to_string(minutes) + "m";
+    return std::to_string(minutes / 60) + "h " + std::to_string(minutes % 60) + "m";
 }
 
 }  // namespace
@@ -70,6 +78,22 @@ void Bonus::OpenButton() {
     }
     if (spinButton) spinButton->interactable = !spinning_ && spanHours(elapsed_) > kHoursBetweenSpins;
     setInteractable(exitButton, !spinning_);
+    ShowSpinState();
+}
+
+void Bonus::ShowSpinState() {
+    if (!spinButton) return;
+    const bool usable = spinButton->interactable;
+    if (Image* face = spinButton->image()) face->color.a = usable ? 1.0f : 0.5f;
+    Label* text = spinButton->label("label");
+    if (!text) return;
+    if (usable)
+        text->text = "SPIN!";
+    else if (spinning_)
+        text->text = "GOOD LUCK!";
+    else
+        // A clock set back leaves more than a day to wait; the wait is counted from the stored spin.
+        text->text = "NEXT SPIN IN " + waitText(kHoursBetweenSpinsTicks - elapsed_);
 }
 
 void Bonus::SpinButton() {
@@ -77,6 +101,7 @@ void Bonus::SpinButton() {
     spinning_ = true;
     if (spinButton) spinButton->interactable = false;
     setInteractable(exitButton, false);
+    ShowSpinState();
     Tweens& tweens = scene().tweens();
     if (WheelFortune)
         tweens.rotateAroundLocal(*WheelFortune, Vec3(0.0f, 0.0f, 1.0f), kTurnDegrees, kSpinTime)

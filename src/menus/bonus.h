@@ -27,6 +27,7 @@ class Bonus : public Behaviour, public MenuPanel {
     static constexpr float kRewardAfter = 6.0f;
     static constexpr float kSpeedReward = 2.0f;
     static constexpr double kHoursBetweenSpins = 24.0;
+    static constexpr int64_t kHoursBetweenSpinsTicks = 24 * kTicksPerHour;
 
     Ref<GameManager> gamemanager;
     Ref<Hero> hero;
@@ -56,6 +57,9 @@ class Bonus : public Behaviour, public MenuPanel {
     bool spinning() const { return spinning_; }
 
   private:
+    // The spin button's face: full and "SPIN!" when usable, faded with the wait or the spin otherwise.
+    void ShowSpinState();
+
     DateTime currentDate;
     DateTime oldDate;
     DateTime yesterday;

@@ -35,7 +35,12 @@ void setLabel(const Ref<Button>& button, const char* child, const std::string& t
     if (Label* l = button->label(child)) l->text = text;
 }
 
-// Usable state and the tint of the button's picture: full when usable, faint when not.
+// Price plates: green while the purchase can be made, grey while it cannot.
+const Color kPriceReady(0.28f, 0.72f, 0.33f, 1.0f);
+const Color kPriceWaiting(0.62f, 0.62f, 0.66f, 1.0f);
+
+// Usable state and the tint of the button's picture: full when usable, faint when not; the card and its
+// price plate fade with it.
 void setUsable(const Ref<Button>& button, bool usable, bool tinted) {
     if (!button) return;
     button->interactable = usable;
@@ -43,6 +48,8 @@ void setUsable(const Ref<Button>& button, bool usable, bool tinted) {
         if (Image* picture = childComponent<Image>(button->gameObject(), "Mask/Image"))
             picture->color = Color(1.0f, 1.0f, 1.0f, usable ? 1.0f : 0.2f);
     if (Image* card = button->image()) card->color.a = usable ? 1.0f : 0.6f;
+    if (Image* plate = childComponent<Image>(button->gameObject(), "priceText"))
+        plate->color = usable ? kPriceReady : kPriceWaiting;
 }
 
 }  // namespace

@@ -143,6 +143,7 @@ TEST(BonusWheel, SpinTurnsTenTimesWithEaseOutThenTheRewardGivesSpeed) {
     g.bonus().SpinButton();
     EXPECT_FALSE(g.spinUsable());
     EXPECT_TRUE(g.bonus().spinning());
+    EXPECT_EQ(g.text("Menus/WheelPanel/Spin/label"), "GOOD LUCK!");
     // Out-expo: a fifth of the time turns three quarters of the way (2700 degrees, half a turn shown).
     g.run(1.1f);
     EXPECT_NEAR(g.wheelAngle(), 180.0f, 8.0f);
@@ -168,11 +169,14 @@ TEST(BonusWheel, SpinTurnsTenTimesWithEaseOutThenTheRewardGivesSpeed) {
     g.bonus().ClaimButton();
     EXPECT_FLOAT_EQ(g.hero().speed, speed + 2.0f) << "one spin, one reward";
 
+    g.utcNow += 90 * 60 * kTicksPerSecond + 1;
     g.bonus().OpenButton();
-    EXPECT_FALSE(g.spinUsable()) << "spun a moment ago";
-    g.utcNow += kTicksPerDay + 1;
+    EXPECT_FALSE(g.spinUsable()) << "spun an hour and a half ago";
+    EXPECT_EQ(g.text("Menus/WheelPanel/Spin/label"), "NEXT SPIN IN 22h 30m");
+    g.utcNow += kTicksPerDay;
     g.bonus().OpenButton();
     EXPECT_TRUE(g.spinUsable());
+    EXPECT_EQ(g.text("Menus/WheelPanel/Spin/label"), "SPIN!");
 }
 
 TEST(BonusWheel, TheBonusSpotOpensTheWheelAndCloseGivesTheHeroBack) {
