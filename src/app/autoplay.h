@@ -15,16 +15,34 @@ class GameManager;
 class Hero;
 class Table;
 class MoneySpawn;
+class Upgrade;
+class Bonus;
+class Button;
 
 class Autoplay {
   public:
-    enum class Task { none, tutorial, serve, buy, fetchDrinks, collect, deposit, leavePool, idle };
+    enum class Task {
+        none,
+        tutorial,
+        serve,
+        buy,
+        fetchDrinks,
+        collect,
+        deposit,
+        leavePool,
+        idle,
+        upgrade,
+        wheel
+    };
 
     // What the bot has done so far, as it saw it happen.
     struct Tally {
         int served = 0;     // drinks handed over at a station
         int bought = 0;     // stations whose purchase it finished
         int abandoned = 0;  // targets given up after a timeout
+        int upgrades = 0;   // upgrade-panel purchases, hires included
+        int hires = 0;      // assistants hired
+        int spins = 0;      // bonus-wheel spins
     };
 
     explicit Autoplay(Engine& engine);
@@ -89,6 +107,26 @@ class Autoplay {
     std::vector<Ref<MoneySpawn>> piles_;
     std::vector<Ref<MoneySpawn>> counters_;
     std::vector<Skip> skips_;
+
+    // ---- Menus (autoplay_menus.cpp): visits to the upgrade spot and the bonus wheel, and taps inside ----
+    void refreshMenus(Scene& scene);
+    // Handles an open menu by taps; true while one is open (nothing else steers then).
+    bool menuStep(double now);
+    // Starts a walk to the upgrade spot or the wheel when a visit would buy or spin something.
+    bool chooseMenuVisit(const Hero& hero, double now);
+    bool menuVisitFinished(double now) const;
+    // The cheapest upgrade the balance covers, or null.
+    Button* affordableUpgrade() const;
+    void tapButton(const Button& button, double now);
+
+    Ref<Upgrade> upgrade_;
+    Ref<Bonus> bonus_;
+    ObjectRef upgradeSpot_;
+    ObjectRef bonusSpot_;
+    double nextTapAt_ = 0.0;
+    int boughtThisVisit_ = 0;
+    double menuOpenedAt_ = -1.0;
+    bool menuWasOpen_ = false;
 
     Goal goal_;
     Tally tally_;

@@ -62,23 +62,32 @@ void Bonus::OpenButton() {
 
     currentDate = clock();
     yesterday = DateTime{currentDate.ticks - 2 * kTicksPerDay, currentDate.kind, false};
-    elapsed_ = currentDate.ticks - yesterday.ticks;
-
-    const PrefStore& prefs = engine().prefs();
-    if (prefs.hasKey(storekeys::sysString)) {
-        const std::string stored = prefs.getString(storekeys::sysString);
-        if (const std::optional<DateTime> last = fromBinaryText(stored)) {
-            elapsed_ = currentDate.ticks - last->ticks;
-            log::info("Difference: " + formatSpan(elapsed_));
-        } else {
-            // Counted as never spun: a damaged record must not lock the wheel for good.
-            log::warn("Bonus wheel: the stored spin time \"" + stored +
-                      "\" is not a date-time; the wheel counts as not spun yet");
-        }
-    }
+    elapsed_ = SinceLastSpin(currentDate, true);
     if (spinButton) spinButton->interactable = !spinning_ && spanHours(elapsed_) > kHoursBetweenSpins;
     setInteractable(exitButton, !spinning_);
     ShowSpinState();
+}
+
+int64_t Bonus::SinceLastSpin(const DateTime& now, bool report) const {
+    const int64_t none = 2 * kTicksPerDay;
+    const PrefStore& prefs = engine().prefs();
+    if (!prefs.hasKey(storekeys::sysString)) return none;
+    const std::string stored = prefs.getString(storekeys::sysString);
+    const std::optional<DateTime> last = fromBinaryText(stored);
+    if (!last) {
+        // Counted as never spun: a damaged record must not lock the wheel for good.
+        if (report)
+            log::warn("Bonus wheel: the stored spin time \"" + stored +
+                      "\" is not a date-time; the wheel counts as not spun yet");
+        return none;
+    }
+    const int64_t elapsed = now.ticks - last->ticks;
+    if (report) log::info("Difference: " + formatSpan(elapsed));
+    return elapsed;
+}
+
+bool Bonus::SpinAvailable() const {
+    return !spinning_ && spanHours(SinceLastSpin(clock(), false)) > kHoursBetweenSpins;
 }
 
 void Bonus::ShowSpinState() {

@@ -54,9 +54,14 @@ class Bonus : public Behaviour, public MenuPanel {
 
     // Time since the last spin as found at the last open (two days when there was none).
     int64_t elapsedTicks() const { return elapsed_; }
+    // Whether opening the wheel now would offer a spin.
+    bool SpinAvailable() const;
     bool spinning() const { return spinning_; }
 
   private:
+    // Time from the stored spin to `now`; two days when none is stored or it cannot be read (then, with
+    // `report`, one log line says so; a readable one logs the difference).
+    int64_t SinceLastSpin(const DateTime& now, bool report) const;
     // The spin button's face: full and "SPIN!" when usable, faded with the wait or the spin otherwise.
     void ShowSpinState();
 
