@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/input.h"
+#include "platform/numtext.h"
 #include "platform/prefs.h"
 #include "platform/scene.h"
 #include "platform/services.h"
@@ -145,16 +146,17 @@ int runWindow(Engine& engine, const Options& options, const WindowHooks& hooks) 
                 exitCode = 1;
                 break;
             }
+            // Scripts read this line: one form in every locale.
+            const numtext::Separators c = numtext::cForm();
             std::string hero = "none";
             if (Scene* s = engine.scene())
                 if (GameObject* h = s->find("Hero")) {
                     const Vec3 p = h->transform().position();
-                    char text[96];
-                    std::snprintf(text, sizeof text, "%.3f %.3f %.3f", p.x, p.y, p.z);
-                    hero = text;
+                    hero = numtext::grouped(p.x, 3, c) + " " + numtext::grouped(p.y, 3, c) + " " +
+                           numtext::grouped(p.z, 3, c);
                 }
-            std::printf("screenshot %s frames %d first-frame-ms %.0f hero %s\n",
-                        options.screenshotPath.c_str(), frame, firstFrame * 1000.0, hero.c_str());
+            std::printf("screenshot %s frames %d first-frame-ms %s hero %s\n", options.screenshotPath.c_str(),
+                        frame, numtext::grouped(firstFrame * 1000.0, 0, c).c_str(), hero.c_str());
             break;
         }
         if (draw) window->swap();
