@@ -188,6 +188,36 @@ TEST_F(Runner, ADecimalCommaLocaleReadsAndWritesTheSameFilesAndLabelsMoneyItsWay
         << local.timeline;
 }
 
+// The timeline of a short bot run, drawn by the plotting script: a picture with a line for each series.
+TEST_F(Runner, TimelineOfABotRunPlotsAsAPicture) {
+    const Outcome r = run("--headless --seconds 40 --autoplay --prefs " + path("p.sqlite3") + " --timeline " +
+                          path("t.csv"));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string csv = read(path("t.csv"));
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 6) << "a header and rows at 0, 10, 20, 30, 40 s\n"
+                                                           << csv;
+    std::istringstream last(csv.substr(csv.rfind("\n40.00,") + 1));
+    double time = 0, balance = 0;
+    int bought = 0;
+    char comma = 0;
+    last >> time >> comma >> balance >> comma >> bought;
+    EXPECT_GT(bought, 0) << "by 40 s the bot has bought stations\n" << csv;
+
+    if (std::system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3 to plot with";
+    const std::string plot = std::string(RESORT_FIXTURE_DIR) + "/../../scripts/plot-timeline ";
+    ASSERT_EQ(std::system((plot + path("t.csv") + " " + path("t.svg")).c_str()), 0);
+    const std::string svg = read(path("t.svg"));
+    EXPECT_EQ(svg.rfind("<svg ", 0), 0u);
+    EXPECT_NE(svg.find("</svg>"), std::string::npos);
+    size_t lines = 0;
+    for (size_t at = svg.find("<polyline"); at != std::string::npos; at = svg.find("<polyline", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 4u) << "balance, stations, customers alive and served";
+    std::ofstream(path("comma.csv"))
+        << "time,balance,stations_bought,customers_alive,customers_served\n0,5\n";
+    EXPECT_NE(std::system((plot + path("comma.csv") + " " + path("c.svg") + " 2>/dev/null").c_str()), 0);
+}
+
 TEST_F(Runner, BadArgumentsAndFilesGetOneLineAndExitCodeTwoWritingNothing) {
     const std::string prefs = path("never.sqlite3");
     std::ofstream(path("bad.json"))
