@@ -14,6 +14,7 @@
 #include <memory>
 #include <thread>
 
+#include "app/autoplay.h"
 #include "platform/input.h"
 #include "platform/numtext.h"
 #include "platform/prefs.h"
@@ -102,10 +103,19 @@ int runWindow(Engine& engine, const Options& options, const WindowHooks& hooks) 
         engine.services().notifyPause(false);
     };
 
+    // The bot holds the game's finger; a person watching can still press the buttons on screen, through
+    // an input of their own that only the UI listens to.
+    std::unique_ptr<Autoplay> bot;
+    Input watcher;
+    if (options.autoplay) bot = std::make_unique<Autoplay>(engine);
+    Input& windowInput = bot ? watcher : engine.input();
+
     int exitCode = 0;
     auto last = std::chrono::steady_clock::now();
     while (true) {
-        gfx::WindowEvents ev = window->pump(engine.input(), engine.time().time);
+        if (bot) watcher.setPointerTarget(engine.input().pointerTarget());
+        gfx::WindowEvents ev = window->pump(windowInput, engine.time().time);
+        if (bot) watcher.beginFrame(engine.time().time);
         if (ev.quit) break;
         if (ev.toggleMute) {
             audio.setMuted(!audio.muted());
@@ -116,7 +126,7 @@ int runWindow(Engine& engine, const Options& options, const WindowHooks& hooks) 
             goBackground();
             while (window->background() && !ev.quit) {
                 window->waitEvent();
-                ev = window->pump(engine.input(), engine.time().time);
+                ev = window->pump(windowInput, engine.time().time);
             }
             if (ev.quit) break;
             comeBack();
@@ -131,6 +141,7 @@ int runWindow(Engine& engine, const Options& options, const WindowHooks& hooks) 
         }
         // A screenshot run draws its first frame (start-up time) and its last (the picture).
         draw = !shot || frame == 0 || frame == shotFrames - 1;
+        if (bot) bot->step();
         engine.frame(static_cast<float>(dt));
         ++frame;
         if (firstFrame < 0.0) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -102,6 +103,26 @@ TEST_F(WindowBuild, ScreenshotWithoutDisplayShowsTheResortAndTheHeroWalks) {
     EXPECT_GT(moved, 2.0f) << "the drag should walk the hero away from where it stands without input";
 
     expectSunnyPicture(path("walk.png"));
+}
+
+// The bot plays in the window build too, through the same pointer, so a person can watch it.
+TEST_F(WindowBuild, AutoplayWalksTheHeroAroundTheResort) {
+    if (!fs::exists(RESORT_ASSET_DIR "/scenes/Scene2.json"))
+        GTEST_SKIP() << "the resort scene is not in this tree";
+    // A screenshot run steps fixed 1/60 s frames, so this is 1,200 frames of play.
+    const GameRun r = runGame("--prefs " + path("bot.sqlite3") + " --seconds 20 --autoplay --screenshot " +
+                              path("bot.png"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    float x = 0, z = 0;
+    ASSERT_TRUE(heroPosition(r.out, x, z)) << r.out;
+    EXPECT_GT(std::hypot(x, z), 10.0f) << "the hero starts at the origin; the bot walks him to its goals";
+
+    std::ofstream(path("steer.txt")) << "0.1 down 360 640\n";
+    const GameRun both = runGame("--prefs " + path("never.sqlite3") + " --seconds 1 --autoplay --input " +
+                                 path("steer.txt") + " --screenshot " + path("both.png"));
+    EXPECT_EQ(WEXITSTATUS(both.status), 2) << both.out;
+    EXPECT_NE(both.out.find("--autoplay and --input"), std::string::npos) << both.out;
+    EXPECT_FALSE(fs::exists(path("never.sqlite3")));
 }
 
 // The art kit's own scene (engine components only): every procedural mesh, texture and UI piece drawn.
