@@ -20,6 +20,7 @@
 #include "platform/prefs.h"
 #include "platform/scene.h"
 #include "platform/services.h"
+#include "platform/ui_sound.h"
 #include "platform/window/scene_renderer.h"
 #include "platform/window/sdl_audio.h"
 #include "platform/window/sdl_window.h"
@@ -57,7 +58,7 @@ int runWindow(Engine& engine, const Options& options, const WindowHooks& hooks) 
     auto audioOwned = std::make_unique<gfx::SdlAudio>();
     gfx::SdlAudio& audio = *audioOwned;
     engine.setAudio(std::move(audioOwned));
-    audio.setMuted(engine.prefs().getInt(kAudioMutedKey) == 1);
+    applyStoredSound(engine);
     gfx::registerShapedMeshes();
 
     std::unique_ptr<gfx::Window> window;
@@ -117,11 +118,7 @@ int runWindow(Engine& engine, const Options& options, const WindowHooks& hooks) 
         gfx::WindowEvents ev = window->pump(windowInput, engine.time().time);
         if (bot) watcher.beginFrame(engine.time().time);
         if (ev.quit) break;
-        if (ev.toggleMute) {
-            audio.setMuted(!audio.muted());
-            engine.prefs().setInt(kAudioMutedKey, audio.muted() ? 1 : 0);
-            engine.prefs().save();
-        }
+        if (ev.toggleMute) toggleSound(engine);
         if (ev.paused && !shot) {
             goBackground();
             while (window->background() && !ev.quit) {

@@ -16,9 +16,6 @@ struct WindowHooks {
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 };
 
-// Preference key of the mute setting (integer 1 muted, 0 or absent not).
-inline constexpr const char* kAudioMutedKey = "audioMuted";
-
 // Plays the engine's loaded scene (launch() has loaded it and queued any pointer script; nothing has
 // run a frame yet). Installs the SDL audio device in place of the engine's headless one.
 // Returns the process exit code: 0 after a normal quit or a written screenshot, 1 when there is no

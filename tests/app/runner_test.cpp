@@ -218,6 +218,35 @@ TEST_F(Runner, TimelineOfABotRunPlotsAsAPicture) {
     EXPECT_NE(std::system((plot + path("comma.csv") + " " + path("c.svg") + " 2>/dev/null").c_str()), 0);
 }
 
+// The speaker in the top-right corner switches the sound and keeps the choice; pressing it, even dragging
+// from it, never steers the hero.
+TEST_F(Runner, TheSoundButtonTogglesTheStoredSettingWithoutSteeringTheHero) {
+    const std::string prefs = path("prefs.sqlite3");
+    std::ofstream(path("tap.txt")) << "# a tap on the speaker, then a drag that starts on it\n"
+                                      "0.5 down 650 70\n0.6 up 650 70\n"
+                                      "1.0 down 640 80\n1.1 move 640 400\n2.5 up 640 400\n";
+    auto play = [&](const std::string& input) {
+        const Outcome r =
+            run("--headless --seconds 3 --prefs " + prefs + input + " --dump-state " + path("s.json"));
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return nlohmann::json::parse(read(path("s.json")), nullptr, false);
+    };
+    const auto still = play("");
+    EXPECT_FALSE(still["prefs"].contains("audioMuted")) << "sound is on until the player says otherwise";
+    const auto off = play(" --input " + path("tap.txt"));
+    EXPECT_EQ(off["prefs"]["audioMuted"], 1);
+    EXPECT_EQ(off["hero"]["position"], still["hero"]["position"]);
+    EXPECT_FALSE(off["hero"]["pressed"].get<bool>());
+    const auto on = play(" --input " + path("tap.txt"));
+    EXPECT_EQ(on["prefs"]["audioMuted"], 0) << "a second tap, in a later session, turns it back on";
+
+    // A press elsewhere still walks the hero.
+    std::ofstream(path("walk.txt")) << "0.5 down 360 640\n0.6 move 360 500\n2.5 up 360 500\n";
+    const auto walked = play(" --input " + path("walk.txt"));
+    EXPECT_NE(walked["hero"]["position"], still["hero"]["position"]);
+    EXPECT_EQ(walked["prefs"]["audioMuted"], 0);
+}
+
 TEST_F(Runner, BadArgumentsAndFilesGetOneLineAndExitCodeTwoWritingNothing) {
     const std::string prefs = path("never.sqlite3");
     std::ofstream(path("bad.json"))

@@ -125,6 +125,24 @@ TEST_F(WindowBuild, AutoplayWalksTheHeroAroundTheResort) {
     EXPECT_FALSE(fs::exists(path("never.sqlite3")));
 }
 
+// The on-screen speaker works in the window build as in headless runs: a tap there switches the sound
+// off and the store keeps it.
+TEST_F(WindowBuild, TappingTheSpeakerMutesAndTheStoreKeepsIt) {
+    std::ofstream(path("tap.txt")) << "0.1 down 650 70\n0.2 up 650 70\n";
+    const GameRun r = runGame("--prefs " + path("mute.sqlite3") +
+                              " --seconds 0.5 --scene " RESORT_FIXTURE_DIR "/window_art.json --input " +
+                              path("tap.txt") + " --screenshot " + path("mute.png"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    const GameRun dump =
+        runGame("--headless --seconds 0.1 --prefs " + path("mute.sqlite3") +
+                " --scene " RESORT_FIXTURE_DIR "/window_art.json --dump-state " + path("mute.json"));
+    ASSERT_EQ(dump.status, 0) << dump.out;
+    std::ifstream in(path("mute.json"));
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("\"audioMuted\": 1"), std::string::npos) << text.str();
+}
+
 // The art kit's own scene (engine components only): every procedural mesh, texture and UI piece drawn.
 TEST_F(WindowBuild, ArtKitSceneDrawsWithoutDisplay) {
     const GameRun r = runGame("--prefs " + path("d.sqlite3") +
