@@ -50,8 +50,8 @@ std::string summaryLine(const Engine& engine, double framesPerSecond) {
             bought += t->gameObject().name();
         }
         if (const GameManager* gm = scene->findObjectOfType<GameManager>(true))
-            balance = GameManager::ExchangeMoney(gm->MoneyAmount, c) + " (" +
-                      numtext::general(gm->MoneyAmount, c) + ")";
+            balance = GameManager::ExchangeMoney(gm->MoneyAmount(), c) + " (" +
+                      numtext::general(gm->MoneyAmount(), c) + ")";
     }
     return "resort: " + numtext::grouped(engine.time().time, 2, c) + " s of game time, " +
            std::to_string(engine.time().frameCount) + " frames, " + numtext::grouped(framesPerSecond, 0, c) +
@@ -68,9 +68,9 @@ void writeStateDump(const Engine& engine, const std::string& path) {
     const GameManager* gm = scene ? scene->findObjectOfType<GameManager>(true) : nullptr;
     if (gm) {
         StateWriter money = w.object("money");
-        money.set("amount", gm->MoneyAmount);
-        money.set("body", gm->BodyMoney);
-        money.set("safe", gm->SafeMoney);
+        money.set("amount", gm->MoneyAmount());
+        money.set("body", gm->BodyMoney());
+        money.set("safe", gm->SafeMoney());
         money.set("label", gm->moneyText ? gm->moneyText->text : std::string());
         StateWriter customers = w.object("customers");
         customers.set("alive", aliveCustomers(*gm));

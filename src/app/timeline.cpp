@@ -76,7 +76,7 @@ void Timeline::writeRow(const Engine& engine) {
     int alive = 0;
     if (const Scene* scene = engine.scene()) {
         if (const GameManager* gm = scene->findObjectOfType<GameManager>(true)) {
-            balance = gm->MoneyAmount;
+            balance = gm->MoneyAmount();
             for (const ObjectRef& customer : gm->customerList)
                 if (customer) ++alive;
         }
