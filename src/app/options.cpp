@@ -12,7 +12,8 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
     std::string seconds;
     CLI::App app{"Beach Resort: a 3D idle beach-resort management game", "resort"};
     app.add_flag("--headless", o.headless, "Run without a window for --seconds of game time");
-    app.add_option("--seconds", seconds, "Game seconds to run (headless), or before a screenshot");
+    app.add_option("--seconds", seconds, "Game seconds to run (headless), or before a screenshot")
+        ->type_name("FLOAT");
     app.add_option("--seed", o.seed, "Seed of the random source");
     app.add_flag("--autoplay", o.autoplay, "A bot plays as a new player would");
     app.add_option("--prefs", o.prefsPath, "Preference store file (default: per-user data folder)");
