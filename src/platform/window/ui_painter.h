@@ -8,9 +8,10 @@
 //   on its pivot, one canvas unit being one local unit of its object (scale the object, e.g. 0.01).
 // - Image sprites are procedural: "" or unknown names a plain rectangle; names containing "round" a
 //   rounded rectangle, "circle", "knob" or "disc" a disc, "ring" a ring, "money", "cash" or "dollar" the
-//   money icon, "arrow" a down-pointing arrow, "pie" a disc slice with no track (wheel sectors), "card" a
-//   rectangle with gently rounded corners (menu panels and cards). A filled
-//   image fills left to right, a disc or ring clockwise from the top over a faint track of the whole shape.
+//   money icon, "arrow" a down-pointing arrow, "speaker" a loudspeaker with sound waves ("speaker muted" or
+//   "speaker off": crossed out, without waves), "pie" a disc slice with no track (wheel sectors), "card" a
+//   rectangle with gently rounded corners (menu panels and cards). A filled image fills left to right, a
+//   disc or ring clockwise from the top over a faint track of the whole shape.
 // - A screen canvas object turned about its z axis (local rotation) is drawn turned about its pivot, with
 //   everything under it (a wheel and its sectors); layout and hit tests still ignore the turn.
 // - A Label or Image on an object under no canvas is drawn in the world where its object is: a label
@@ -38,7 +39,7 @@ class Canvas;
 
 namespace resort::gfx {
 
-enum class SpriteShape { Rect, Rounded, Disc, Ring, Money, Arrow, Pie, Card };
+enum class SpriteShape { Rect, Rounded, Disc, Ring, Money, Arrow, Speaker, SpeakerMuted, Pie, Card };
 SpriteShape spriteShapeOf(std::string_view spriteName);
 
 class UiPainter {
@@ -77,6 +78,12 @@ class UiPainter {
     void disc(Vec2 centre, float radius, const Color& c, float fill, bool ring, bool yDown);
     void text(std::string_view text, const Rect& r, float pixelSize, int alignment, const Color& c,
               bool yDown);
+    // Solid shapes (no texture mask): a triangle, a thick segment, a thick arc (angles in radians from +x,
+    // counter-clockwise as seen on screen), and the loudspeaker icon built from them.
+    void triangle(Vec2 a, Vec2 b, Vec2 c, const Color& colour);
+    void segment(Vec2 a, Vec2 b, float width, const Color& colour);
+    void arc(Vec2 centre, float radius, float width, float from, float to, const Color& colour, bool yDown);
+    void speaker(const Rect& r, const Color& c, bool muted, bool yDown);
     // Layout of one UI object, as in the UI service: `origin` and `scale` take the object's own units to
     // the canvas's output space (screen pixels, or the world canvas's local units).
     using Frame = UiFrame;
