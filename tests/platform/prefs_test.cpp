@@ -15,27 +15,16 @@
 #include <optional>
 
 #include "platform/log.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using resort::PrefEntry;
 using resort::PrefOpenReport;
 using resort::PrefStore;
+using resort::test::TempDir;
 using Outcome = PrefOpenReport::Outcome;
 
 namespace {
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char name[] = "/tmp/resort-prefs-XXXXXX";
-        path = mkdtemp(name);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    std::string file(const std::string& name = "prefs.sqlite3") const { return (path / name).string(); }
-};
 
 std::string readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
