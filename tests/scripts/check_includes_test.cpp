@@ -22,8 +22,13 @@ struct ScriptRun {
 };
 
 ScriptRun checkIncludes(const fs::path& root) {
-    const std::string command =
-        "'" + (kRepo / "scripts/check-includes").string() + "' '" + root.string() + "' 2>&1";
+    // Appended piece by piece: gcc 12 at -O3 reads `"'" + string` as an overlapping copy and warns
+    // (-Wrestrict), a known false positive.
+    std::string command = "'";
+    command += (kRepo / "scripts/check-includes").string();
+    command += "' '";
+    command += root.string();
+    command += "' 2>&1";
     ScriptRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return run;
