@@ -46,7 +46,7 @@ struct File {
 
 // A fresh tree under the test's temporary folder holding `files` beside a clean game.
 fs::path plant(const std::string& name, const std::vector<File>& files) {
-    const fs::path root = fs::path(::testing::TempDir()) / ("check_includes_" + name);
+    fs::path root = fs::path(::testing::TempDir()) / ("check_includes_" + name);
     fs::remove_all(root);
     const std::vector<File> clean = {
         {"src/platform/object.h", "#pragma once\n#include <vector>\n#include <glm/glm.hpp>\n"},
