@@ -351,7 +351,11 @@ class Parser {
             fail(unnamed, "prefab",
                  "expected a prefab name (a file stem in the prefab folder), got " + shortDump(nameJson));
         const std::string prefabName = nameJson.get<std::string>();
-        const std::shared_ptr<const Prefabs::Loaded> base = loadPrefab(prefabName, unnamed);
+        // Messages about the prefab file say where it is used, by the copy's name when it has one.
+        std::string usedAt = unnamed;
+        if (const auto it = j.find("name"); it != j.end() && it->is_string())
+            usedAt = prefix + (parentPath.empty() ? "" : parentPath + "/") + it->get<std::string>();
+        const std::shared_ptr<const Prefabs::Loaded> base = loadPrefab(prefabName, usedAt);
         if (depth - 1 + base->height > kMaxObjectDepth)
             fail(unnamed, "prefab",
                  "objects nested deeper than " + std::to_string(kMaxObjectDepth) + " levels with prefab \"" +
