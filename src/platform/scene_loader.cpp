@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <locale>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -27,14 +28,47 @@ namespace {
 constexpr int kMaxObjectDepth = 64;       // levels of objects under objects, prefabs expanded
 constexpr size_t kMaxObjects = 100000;    // objects of a scene with its templates, prefab copies included
 constexpr size_t kMaxPrefabNesting = 16;  // prefab files opened inside prefab files
+constexpr int kMaxJsonDepth = 128;        // arrays and objects inside each other in one file
+constexpr size_t kMaxFileBytes = size_t{16} << 20;  // one scene or prefab file
 
 // A piece of the file quoted in a message: at most 64 characters.
 std::string clip(const std::string& s) {
     return s.size() > 64 ? s.substr(0, 61) + "..." : s;
 }
 
+// Bytes of a file never reach a message as they are: anything but printable ASCII is written \xNN, and
+// a message is one line of bounded length.
+std::string printable(std::string_view s, size_t limit) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (out.size() >= limit) {
+            out += "...";
+            break;
+        }
+        if (c >= 0x20 && c < 0x7f) {
+            out += ch;
+        } else {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+[[noreturn]] void raise(const std::string& message) {
+    throw SceneError(printable(message, 1000));
+}
+
 std::string shortDump(const Json& v) {
-    std::string s = v.dump();
+    // Small values whole; a large one is cut before it is written out.
+    Json cut = v;
+    if (cut.is_array() && cut.size() > 8) cut.erase(cut.begin() + 8, cut.end());
+    if (cut.is_object() && cut.size() > 8) cut = Json::object({{"...", "..."}});
+    const std::string s =
+        printable(cut.dump(-1, ' ', /*ensure_ascii=*/true, Json::error_handler_t::replace), 64);
     return s.size() > 48 ? s.substr(0, 45) + "..." : s;
 }
 
@@ -45,9 +79,11 @@ bool isNumber(const Json& v) {
 // Every message reads "<file>: <object path>: <field>: <problem>".
 [[noreturn]] void fail(const std::string& file, const std::string& where, const std::string& field,
                        const std::string& what) {
-    std::string msg = file + ": " + where;
-    if (!field.empty()) msg += ": " + field;
-    throw SceneError(msg + ": " + what);
+    // A path deep in a tree keeps its end, where the fault is.
+    const std::string place = where.size() > 160 ? "..." + where.substr(where.size() - 157) : where;
+    std::string msg = printable(file, 200) + ": " + printable(place, 200);
+    if (!field.empty()) msg += ": " + printable(field, 80);
+    raise(msg + ": " + printable(what, 400));
 }
 
 std::optional<float> toFloat(const Json& v) {
@@ -134,6 +170,7 @@ void measure(const ObjectDesc& d, size_t& count, int& height, int depth = 1) {
 class RefFieldLister final : public FieldVisitor {
   public:
     std::vector<std::string> names;
+    std::vector<std::string> templates;  // names of the Template fields
 
     using FieldVisitor::operator();
     void operator()(const char*, bool&) override {}
@@ -143,7 +180,7 @@ class RefFieldLister final : public FieldVisitor {
     void operator()(const char*, Vec2&) override {}
     void operator()(const char*, Vec3&) override {}
     void operator()(const char*, Vec4&) override {}
-    void operator()(const char*, Template&) override {}
+    void operator()(const char* name, Template&) override { templates.emplace_back(name); }
     void operator()(const char*, std::vector<int>&) override {}
     void operator()(const char*, std::vector<float>&) override {}
     void operator()(const char*, std::vector<std::string>&) override {}
@@ -175,14 +212,15 @@ struct Prefabs {
     std::map<std::string, std::shared_ptr<const Loaded>> loaded;
     std::vector<std::string> opening;  // the prefabs being parsed, outermost first: a repeat is a cycle
     size_t objects = 0;                // every object made so far, prefab copies included
-    std::map<std::string, std::vector<std::string>> refFields;
+    std::map<std::string, RefFieldLister> fieldKinds;
 
-    const std::vector<std::string>& refFieldsOf(const ComponentDesc& c) {
-        auto it = refFields.find(c.type);
-        if (it == refFields.end()) {
+    // The fields of the component's type that hold object paths, and those that name templates.
+    const RefFieldLister& fieldsOf(const ComponentDesc& c) {
+        auto it = fieldKinds.find(c.type);
+        if (it == fieldKinds.end()) {
             RefFieldLister lister;
             c.factory()->visitFields(lister);
-            it = refFields.emplace(c.type, std::move(lister.names)).first;
+            it = fieldKinds.emplace(c.type, std::move(lister)).first;
         }
         return it->second;
     }
@@ -444,7 +482,7 @@ class Parser {
             ObjectDesc* o = stack.back();
             stack.pop_back();
             for (ComponentDesc& c : o->components)
-                for (const std::string& field : prefabs_.refFieldsOf(c)) {
+                for (const std::string& field : prefabs_.fieldsOf(c).names) {
                     const auto it = c.fields.find(field);
                     if (it == c.fields.end()) continue;
                     if (it->is_array()) {
@@ -542,22 +580,122 @@ class Parser {
     bool relative_ = false;  // parsing templates or a prefab: "./" paths start at the current root
 };
 
+// Line and column (from 1) of the character at `offset`.
+std::string position(std::string_view text, size_t offset) {
+    size_t line = 1, column = 1;
+    for (size_t i = 0; i < std::min(offset, text.size()); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return std::to_string(line) + ":" + std::to_string(column);
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Whether a JSON number token stays inside the double range (anything closer to zero reads as zero).
+// Decided from its digits and exponent, so the reader's locale cannot change the answer.
+bool numberInRange(std::string_view t) {
+    size_t i = t.empty() || t[0] != '-' ? 0 : 1;
+    long long magnitude = 0;  // the power of ten of the first significant digit
+    bool significant = false;
+    long long intDigits = 0, leadingFractionZeros = 0;
+    for (; i < t.size() && isDigit(t[i]); ++i) {
+        if (t[i] != '0' || significant) {
+            significant = true;
+            intDigits = std::min(intDigits + 1, 1LL << 40);
+        }
+    }
+    if (i < t.size() && t[i] == '.')
+        for (++i; i < t.size() && isDigit(t[i]); ++i) {
+            if (significant) continue;
+            if (t[i] == '0') {
+                leadingFractionZeros = std::min(leadingFractionZeros + 1, 1LL << 40);
+            } else {
+                significant = true;
+                magnitude = -(leadingFractionZeros + 1);
+            }
+        }
+    if (!significant) return true;  // zero
+    if (intDigits > 0) magnitude = intDigits - 1;
+    long long exponent = 0;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        const bool negative = i < t.size() && t[i] == '-';
+        if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
+        for (; i < t.size() && isDigit(t[i]); ++i)
+            exponent = std::min(exponent * 10 + (t[i] - '0'), 1LL << 40);
+        if (negative) exponent = -exponent;
+    }
+    const long long power = magnitude + exponent;
+    if (power < std::numeric_limits<double>::max_exponent10) return true;
+    if (power > std::numeric_limits<double>::max_exponent10) return false;
+    std::istringstream in{std::string(t)};
+    in.imbue(std::locale::classic());
+    double d = 0.0;
+    in >> d;
+    return !in.fail() && std::isfinite(d);
+}
+
+// What the JSON reader would crash or throw on, found before it runs: nesting deeper than the limit
+// (the reader, the document and every walk over it recurse per level) and numbers beyond the double
+// range. Strings and comments are skipped as the reader skips them; anything else malformed is left
+// to the reader's own message.
+void preScan(std::string_view text, const std::string& file) {
+    const size_t n = text.size();
+    int depth = 0;
+    for (size_t i = 0; i < n;) {
+        const char c = text[i];
+        if (c == '"') {
+            for (++i; i < n && text[i] != '"'; ++i)
+                if (text[i] == '\\') ++i;
+            ++i;
+        } else if (c == '/' && i + 1 < n && text[i + 1] == '/') {
+            while (i < n && text[i] != '\n') ++i;
+        } else if (c == '/' && i + 1 < n && text[i + 1] == '*') {
+            const size_t end = text.find("*/", i + 2);
+            i = end == std::string_view::npos ? n : end + 2;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxJsonDepth)
+                raise(file + ":" + position(text, i) +
+                      ": malformed JSON: arrays and objects nested deeper than " +
+                      std::to_string(kMaxJsonDepth) + " levels");
+            ++i;
+        } else if (c == ']' || c == '}') {
+            --depth;
+            ++i;
+        } else if (c == '-' || isDigit(c)) {
+            size_t j = i + 1;
+            while (j < n && (isDigit(text[j]) || text[j] == '.' || text[j] == 'e' || text[j] == 'E' ||
+                             text[j] == '+' || text[j] == '-'))
+                ++j;
+            const std::string_view token = text.substr(i, j - i);
+            if (!numberInRange(token))
+                raise(file + ":" + position(text, i) +
+                      ": malformed JSON: number out of range: " + printable(token, 24));
+            i = j;
+        } else {
+            ++i;
+        }
+    }
+}
+
 Json parseJson(std::string_view text, const std::string& file) {
+    if (text.size() > kMaxFileBytes)
+        raise(file + ": larger than " + std::to_string(kMaxFileBytes >> 20) +
+              " MB, the limit for scene files");
+    preScan(text, file);
     try {
         return Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/true,
                            /*ignore_comments=*/true);
     } catch (const Json::parse_error& e) {
         // e.byte counts the characters read, the offending one included.
         const size_t end = std::min(e.byte > 0 ? e.byte - 1 : 0, text.size());
-        size_t line = 1, column = 1;
-        for (size_t i = 0; i < end; ++i) {
-            if (text[i] == '\n') {
-                ++line;
-                column = 1;
-            } else {
-                ++column;
-            }
-        }
         std::string what = e.what();
         const size_t at = what.find("column ");
         const size_t colon = at == std::string::npos ? std::string::npos : what.find(": ", at);
@@ -566,8 +704,13 @@ Json parseJson(std::string_view text, const std::string& file) {
         } else if (const size_t bracket = what.find("] "); bracket != std::string::npos) {
             what = what.substr(bracket + 2);
         }
-        throw SceneError(file + ":" + std::to_string(line) + ":" + std::to_string(column) +
-                         ": malformed JSON: " + what);
+        raise(file + ":" + position(text, end) + ": malformed JSON: " + printable(what, 160));
+    } catch (const Json::exception& e) {
+        // Whatever else the reader refuses (a number the scan let through, for one) is still one line.
+        std::string what = e.what();
+        if (const size_t bracket = what.find("] "); bracket != std::string::npos)
+            what = what.substr(bracket + 2);
+        raise(file + ": malformed JSON: " + printable(what, 160));
     }
 }
 
@@ -778,7 +921,8 @@ class Builder {
   private:
     static SceneError fromPrefab(const SceneError& e, const ComponentDesc& c) {
         if (c.prefab.empty()) return e;
-        return SceneError(std::string(e.what()) + " (component from prefab " + c.prefab + ")");
+        return SceneError(std::string(e.what()) + " (component from prefab " + printable(c.prefab, 200) +
+                          ")");
     }
 
     struct Pending {
@@ -876,6 +1020,68 @@ bool LoaderVisitor::componentRefList(const char* name, std::vector<ObjectRef>& l
     return true;
 }
 
+// A template whose copies name it in a template field, directly or through other templates, would make
+// copies of itself without end once play starts: such a file is refused at load.
+void refuseSelfCopyingTemplates(const std::vector<ObjectDesc>& templates, Prefabs& kinds,
+                                const std::string& file) {
+    struct Edge {
+        size_t to;
+        std::string where, field;
+    };
+    std::map<std::string, size_t> index;
+    for (size_t i = 0; i < templates.size(); ++i) index.emplace(templates[i].name, i);
+    std::vector<std::vector<Edge>> edges(templates.size());
+    for (size_t i = 0; i < templates.size(); ++i) {
+        std::vector<std::pair<const ObjectDesc*, std::string>> stack{{&templates[i], templates[i].name}};
+        while (!stack.empty()) {
+            const auto [o, path] = stack.back();
+            stack.pop_back();
+            for (const ComponentDesc& c : o->components)
+                for (const std::string& field : kinds.fieldsOf(c).templates) {
+                    const auto value = c.fields.find(field);
+                    if (value == c.fields.end() || !value->is_string()) continue;
+                    const auto target = index.find(value->get<std::string>());
+                    if (target != index.end())
+                        edges[i].push_back({target->second, "template " + path, c.type + "." + field});
+                }
+            for (auto it = o->children.rbegin(); it != o->children.rend(); ++it)
+                stack.emplace_back(&*it, path + "/" + it->name);
+        }
+    }
+    // Depth first without recursion: the number of templates is the file's to choose.
+    enum class Mark { New, Open, Done };
+    std::vector<Mark> mark(templates.size(), Mark::New);
+    for (size_t start = 0; start < templates.size(); ++start) {
+        if (mark[start] != Mark::New) continue;
+        std::vector<std::pair<size_t, size_t>> path{{start, 0}};  // template, next edge
+        mark[start] = Mark::Open;
+        while (!path.empty()) {
+            auto& [at, next] = path.back();
+            if (next == edges[at].size()) {
+                mark[at] = Mark::Done;
+                path.pop_back();
+                continue;
+            }
+            const Edge& e = edges[at][next++];
+            if (mark[e.to] == Mark::Open) {
+                std::string chain;
+                bool inCycle = false;
+                for (const auto& step : path) {
+                    inCycle = inCycle || step.first == e.to;
+                    if (inCycle) chain += templates[step.first].name + " -> ";
+                }
+                fail(file, e.where, e.field,
+                     "template \"" + templates[e.to].name + "\" would copy itself without end (" + chain +
+                         templates[e.to].name + ")");
+            }
+            if (mark[e.to] == Mark::New) {
+                mark[e.to] = Mark::Open;
+                path.emplace_back(e.to, 0);
+            }
+        }
+    }
+}
+
 std::string prefabDir(const EngineConfig& config) {
     if (!config.prefabDir.empty()) return config.prefabDir;
     const std::filesystem::path scenes(config.sceneDir);
@@ -889,6 +1095,7 @@ std::unique_ptr<Scene> load(Engine& engine, std::string_view text, const std::st
     Prefabs prefabs;
     prefabs.dir = prefabDir(engine.config());
     SceneDesc desc = Parser(file, "", prefabs, /*isPrefab=*/false).scene(root);
+    refuseSelfCopyingTemplates(desc.templates, prefabs, file);
 
     auto scene = std::make_unique<Scene>(engine, name);
     std::vector<Template> templates;
@@ -912,17 +1119,31 @@ std::unique_ptr<Scene> load(Engine& engine, std::string_view text, const std::st
         }
     }
 
-    scene->finishLoading();
+    // The navigation build refuses what it cannot hold (a surface too far out, an area too large).
+    try {
+        scene->finishLoading();
+    } catch (const std::exception& e) {
+        raise(file + ": " + e.what());
+    }
     return scene;
 }
 
 std::string readFile(const std::string& path, const char* what) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw SceneError(path + ": cannot open the " + what + " file");
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw SceneError(path + ": cannot read the " + what + " file");
-    return text.str();
+    if (!in) raise(path + ": cannot open the " + what + " file");
+    // Read in pieces up to the limit, so an endless stream (/dev/zero) is refused, not read until memory
+    // runs out.
+    std::string text;
+    char buffer[1 << 16];
+    while (in) {
+        in.read(buffer, sizeof buffer);
+        text.append(buffer, static_cast<size_t>(in.gcount()));
+        if (text.size() > kMaxFileBytes)
+            raise(path + ": larger than " + std::to_string(kMaxFileBytes >> 20) + " MB, the limit for " +
+                  what + " files");
+    }
+    if (in.bad()) raise(path + ": cannot read the " + what + " file");
+    return text;
 }
 
 // A scene name is a file stem inside the scene folder, never a path.
@@ -939,7 +1160,7 @@ bool isPlainName(const std::string& name) {
 
 GameObject& copyTemplate(Scene& scene, const Template& t, Transform* parent,
                          const std::optional<std::pair<Vec3, Quat>>& pose) {
-    if (!t) throw SceneError("instantiate: empty template");
+    if (!t) raise("instantiate: empty template");
     const ObjectDesc& d = *t.desc();
     Builder builder(scene, scene, d.file, /*strict=*/false);
     try {
@@ -964,8 +1185,7 @@ std::unique_ptr<Scene> loadSceneFile(Engine& engine, const std::string& path) {
 
 std::unique_ptr<Scene> loadSceneByName(Engine& engine, const std::string& name) {
     if (!isPlainName(name))
-        throw SceneError("scene name \"" + name +
-                         "\" is not a plain name (letters, digits, ' ', '_', '-', '.')");
+        raise("scene name \"" + name + "\" is not a plain name (letters, digits, ' ', '_', '-', '.')");
     const std::string& dir = engine.config().sceneDir;
     const std::string path = (dir.empty() ? std::string() : dir + "/") + name + ".json";
     return load(engine, readFile(path, "scene"), path, name);

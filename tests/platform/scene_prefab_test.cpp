@@ -229,6 +229,42 @@ TEST(ScenePrefabs, RefusesBadInstancesAndPrefabsNamingBothFiles) {
     }
 }
 
+TEST(ScenePrefabs, RefusesPrefabsThatMultiplyOrNestBeyondTheLimits) {
+    // Ten copies of the next prefab, six files deep: a million objects from a few lines.
+    std::map<std::string, std::string> files;
+    for (int level = 0; level < 6; ++level) {
+        std::string children;
+        for (int i = 0; i < 10; ++i)
+            children += std::string(i ? ", " : "") + R"({"prefab": "p)" + std::to_string(level + 1) +
+                        R"(", "name": "C)" + std::to_string(i) + "\"}";
+        files["p" + std::to_string(level)] =
+            R"({"name": "P", "children": [)" + (level < 5 ? children : std::string()) + "]}";
+    }
+    // Forty levels in one prefab, used forty levels down.
+    std::string tall = R"({"name": "T")";
+    for (int i = 0; i < 39; ++i) tall += R"(, "children": [{"name": "T")";
+    for (int i = 0; i < 39; ++i) tall += "}]";
+    files["tall"] = tall + "}";
+    std::string deep = R"({"objects": [{"name": "R")";
+    for (int i = 0; i < 39; ++i) deep += R"(, "children": [{"name": "R")";
+    deep += R"(, "children": [{"prefab": "tall"}])";
+    for (int i = 0; i < 39; ++i) deep += "}]";
+    deep += "}]}";
+
+    const PrefabFolder folder(files);
+    Engine engine(folder.config());
+    for (const auto& [scene, expect] : std::vector<std::pair<std::string, std::string>>{
+             {R"({"objects": [{"prefab": "p0"}]})", "more than 100000 objects (prefab copies included)"},
+             {deep, "objects nested deeper than 64 levels with prefab \"tall\""}}) {
+        try {
+            loadSceneFromString(engine, scene, "inline");
+            ADD_FAILURE() << "loaded";
+        } catch (const SceneError& e) {
+            EXPECT_NE(std::string(e.what()).find(expect), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST(ScenePrefabs, ThePrefabFolderDefaultsToTheOneBesideTheScenes) {
     const PrefabFolder folder(std::map<std::string, std::string>{{"station", kStation}});
     const fs::path root = fs::path(folder.dir()) / "game";
