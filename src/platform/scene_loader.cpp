@@ -448,7 +448,12 @@ class Parser {
         } catch (const SceneError& e) {
             fail(where, "prefab", std::string(e.what()));
         }
-        const Json root = parseJson(text, path);
+        Json root;
+        try {
+            root = parseJson(text, path);
+        } catch (const SceneError& e) {
+            raise(std::string(e.what()) + " (prefab used at " + usedAt + ")");
+        }
         prefabs_.opening.push_back(name);
         Parser inner(path, usedAt, prefabs_, /*isPrefab=*/true);
         auto loaded = std::make_shared<Prefabs::Loaded>(inner.prefab(root));

@@ -212,7 +212,7 @@ TEST(ScenePrefabs, RefusesBadInstancesAndPrefabsNamingBothFiles) {
         {"malformed prefab JSON",
          {{"bad", "{\"name\": \"Bad\",}"}},
          R"({"objects": [{"prefab": "bad"}]})",
-         {"bad.json:1:16: malformed JSON"}},
+         {"bad.json:1:16: malformed JSON", "(prefab used at inline: (item 0))"}},
     };
     for (const BadPrefab& c : cases) {
         SCOPED_TRACE(c.what);
