@@ -260,10 +260,12 @@ class Parser {
     }
 
     // A prefab file holds one object, written as in a scene (it may itself be a prefab instance).
-    Prefabs::Loaded prefab(const Json& root) {
+    // `depth` is the level its first use puts the root at: a prefab too deep there fails while it is
+    // read, before the levels of every file add up on the stack.
+    Prefabs::Loaded prefab(const Json& root, int depth) {
         relative_ = true;
         Prefabs::Loaded out;
-        out.root = object(root, "", "", 0, 1);
+        out.root = object(root, "", "", 0, depth);
         measure(out.root, out.objects, out.height);
         return out;
     }
@@ -393,7 +395,7 @@ class Parser {
         std::string usedAt = unnamed;
         if (const auto it = j.find("name"); it != j.end() && it->is_string())
             usedAt = prefix + (parentPath.empty() ? "" : parentPath + "/") + it->get<std::string>();
-        const std::shared_ptr<const Prefabs::Loaded> base = loadPrefab(prefabName, usedAt);
+        const std::shared_ptr<const Prefabs::Loaded> base = loadPrefab(prefabName, usedAt, depth);
         if (depth - 1 + base->height > kMaxObjectDepth)
             fail(unnamed, "prefab",
                  "objects nested deeper than " + std::to_string(kMaxObjectDepth) + " levels with prefab \"" +
@@ -429,7 +431,8 @@ class Parser {
         return d;
     }
 
-    std::shared_ptr<const Prefabs::Loaded> loadPrefab(const std::string& name, const std::string& where) {
+    std::shared_ptr<const Prefabs::Loaded> loadPrefab(const std::string& name, const std::string& where,
+                                                      int depth) {
         if (const auto it = prefabs_.loaded.find(name); it != prefabs_.loaded.end()) return it->second;
         const auto& opening = prefabs_.opening;
         if (std::find(opening.begin(), opening.end(), name) != opening.end()) {
@@ -456,7 +459,7 @@ class Parser {
         }
         prefabs_.opening.push_back(name);
         Parser inner(path, usedAt, prefabs_, /*isPrefab=*/true);
-        auto loaded = std::make_shared<Prefabs::Loaded>(inner.prefab(root));
+        auto loaded = std::make_shared<Prefabs::Loaded>(inner.prefab(root, depth));
         prefabs_.opening.pop_back();
         prefabs_.loaded.emplace(name, loaded);
         return loaded;

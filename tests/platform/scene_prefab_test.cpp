@@ -245,17 +245,23 @@ TEST(ScenePrefabs, RefusesPrefabsThatMultiplyOrNestBeyondTheLimits) {
     for (int i = 0; i < 39; ++i) tall += R"(, "children": [{"name": "T")";
     for (int i = 0; i < 39; ++i) tall += "}]";
     files["tall"] = tall + "}";
-    std::string deep = R"({"objects": [{"name": "R")";
+    std::string deep = R"({"name": "R")";
     for (int i = 0; i < 39; ++i) deep += R"(, "children": [{"name": "R")";
     deep += R"(, "children": [{"prefab": "tall"}])";
     for (int i = 0; i < 39; ++i) deep += "}]";
-    deep += "}]}";
+    deep += "}";
 
     const PrefabFolder folder(files);
     Engine engine(folder.config());
     for (const auto& [scene, expect] : std::vector<std::pair<std::string, std::string>>{
              {R"({"objects": [{"prefab": "p0"}]})", "more than 100000 objects (prefab copies included)"},
-             {deep, "objects nested deeper than 64 levels with prefab \"tall\""}}) {
+             // Too deep where first used: refused while the prefab is read.
+             {R"({"objects": [)" + deep + "]}",
+              "tall.json: T/T/T/T/T/T/T/T/T/T/T/T/T/T/T/T/T/T/T/T/T/T/T/T/(item 0): objects nested deeper "
+              "than 64 levels (prefab used at inline: R/R/R"},
+             // Read at the top, then used deep down.
+             {R"({"objects": [{"prefab": "tall"}, )" + deep + "]}",
+              "objects nested deeper than 64 levels with prefab \"tall\""}}) {
         try {
             loadSceneFromString(engine, scene, "inline");
             ADD_FAILURE() << "loaded";
