@@ -26,9 +26,13 @@ RESORT_BUTTON_ACTION(Bonus, ClaimButton);
 
 namespace {
 
+// Usable or not, and seen to be: a control that cannot be used fades.
 void setInteractable(const ObjectRef& object, bool on) {
-    if (object)
-        if (Button* b = object->getComponent<Button>()) b->interactable = on;
+    if (!object) return;
+    if (Button* b = object->getComponent<Button>()) {
+        b->interactable = on;
+        if (Image* face = b->image()) face->color.a = on ? 1.0f : 0.4f;
+    }
 }
 
 // "5h 12m", "12m", "1m": the wait until the next spin, rounded up to the minute.
