@@ -1,5 +1,7 @@
 #include "platform/scene.h"
 
+#include <atomic>
+
 #include <algorithm>
 
 #include "platform/camera.h"
@@ -12,7 +14,16 @@
 
 namespace resort {
 
+namespace {
+std::atomic<uint64_t> gStructureVersions{0};
+}  // namespace
+
+void Scene::structureChanged() {
+    structureVersion_ = ++gStructureVersions;
+}
+
 Scene::Scene(Engine& engine, std::string name) : engine_(&engine), name_(std::move(name)) {
+    structureChanged();
     tweens_ = std::make_unique<Tweens>(*this);
     routines_ = std::make_unique<Routines>(*this);
     physics_ = std::make_unique<Physics>(*this);
@@ -33,6 +44,7 @@ Scene::~Scene() {
 GameObject& Scene::createObject(std::string name, Transform* parent) {
     objects_.push_back(std::make_unique<GameObject>(*this, std::move(name)));
     GameObject& o = *objects_.back();
+    structureChanged();
     if (parent) {
         o.transform().parent_ = parent;
         parent->children_.push_back(&o.transform());
@@ -112,6 +124,7 @@ void Scene::destroy(GameObject& object, float delay) {
 
 void Scene::markDestroyed(GameObject& object) {
     if (object.destroyed()) return;
+    structureChanged();
     // Children first, so no child outlives its parent's bookkeeping.
     const std::vector<Transform*> children = object.transform().children();
     for (Transform* c : children) markDestroyed(c->gameObject());
