@@ -44,7 +44,8 @@ class Animator : public Component {
     const std::vector<std::pair<std::string, bool>>& bools() const { return bools_; }
 
     // What the renderer poses and colours, found by name among the character's descendants (not inside
-    // another character), two spellings for each limb.
+    // another character), two spellings for each limb. The names are read when the parts are first
+    // looked up and again whenever the scene's object tree changes.
     std::string modelPart = "Model";
     std::string leftLegPart = "LegL", leftLegAlias = "LeftLeg";
     std::string rightLegPart = "LegR", rightLegAlias = "RightLeg";
