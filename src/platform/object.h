@@ -147,11 +147,11 @@ class Transform {
     // Bumped whenever the world pose of this transform changes; lets physics skip still objects.
     uint64_t poseVersion() const { return poseVersion_; }
 
-    // Asks the cache for the lines a pose write touches (links, local pose, dirty flag, pose version).
-    // Only a hint, for walks over many objects spread over the heap.
+    // Asks the cache for the lines a pose write touches: the local pose (with the links before it, on the
+    // lines its owner's liveness check already brings), the dirty flag and the pose version. Only a hint,
+    // for walks over many objects spread over the heap.
     void prefetchPose() const {
-        __builtin_prefetch(this);
-        __builtin_prefetch(&localRotation_);
+        __builtin_prefetch(reinterpret_cast<const char*>(&localScale_ + 1) - 1);
         __builtin_prefetch(&dirty_);
         __builtin_prefetch(reinterpret_cast<const char*>(&poseVersion_ + 1) - 1);
     }

@@ -23,10 +23,11 @@ inline Ticks toTicks(double seconds) {
 
 // A float frame time is off its intended value by up to a few parts in 1e8 (1/30 s is not a whole
 // number of ticks, 0.02f is a little short of 0.02): an end that many frames reach only to within this
-// slack still counts as reached, so nothing waiting for it slips a frame late. 1 us plus about 1 ppm of
-// the span; none for an empty span.
+// slack still counts as reached, so nothing waiting for it slips a frame late: 1 us plus about 1 ppm of
+// the span. (An empty wait is over at once either way; what keeps it from ending in the frame it began
+// is the waiter's own rule.)
 inline Ticks tickSlack(Ticks span) {
-    return span > 0 ? 1000 + (span >> 20) : 0;
+    return 1000 + (span >> 20);
 }
 
 // Whether `elapsed` ticks complete a span of `span` ticks, within the slack.
