@@ -431,25 +431,32 @@ void SceneRenderer::addParticles(const ParticleEffect& p, const Mat4& world) {
     }
 }
 
-const std::vector<SceneRenderer::Drawn>& SceneRenderer::drawnOf(const GameObject& o) {
-    auto [it, added] = drawn_.try_emplace(&o);
-    if (!added) return it->second;
+const std::vector<SceneRenderer::Drawn>& SceneRenderer::drawnOf(GameObject& o) {
+    // Components are only ever added to a live object, so its entry holds while the object is the same
+    // one (the handle reads null once it is destroyed, even if another takes its address) and its
+    // component count has not grown.
+    DrawnEntry& entry = drawn_[&o];
+    if (entry.object == &o && entry.componentCount == o.components().size()) return entry.drawn;
+    entry.object = ObjectRef(&o);
+    entry.componentCount = o.components().size();
+    entry.drawn.clear();
+    std::vector<Drawn>& out = entry.drawn;
     for (const auto& c : o.components()) {
         Component* comp = c.get();
         if (auto* r = dynamic_cast<MeshRenderer*>(comp)) {
             const auto* skinned = dynamic_cast<const SkinnedMeshRenderer*>(r);
-            it->second.push_back({skinned ? Drawn::Kind::Skinned : Drawn::Kind::Mesh, comp});
+            out.push_back({skinned ? Drawn::Kind::Skinned : Drawn::Kind::Mesh, comp});
         } else if (dynamic_cast<Animator*>(comp)) {
-            it->second.push_back({Drawn::Kind::Character, comp});
+            out.push_back({Drawn::Kind::Character, comp});
         } else if (dynamic_cast<ParticleEffect*>(comp)) {
-            it->second.push_back({Drawn::Kind::Particles, comp});
+            out.push_back({Drawn::Kind::Particles, comp});
         } else if (dynamic_cast<Canvas*>(comp)) {
-            it->second.push_back({Drawn::Kind::Canvas, comp});
+            out.push_back({Drawn::Kind::Canvas, comp});
         } else if (dynamic_cast<Label*>(comp) || dynamic_cast<Image*>(comp)) {
-            it->second.push_back({Drawn::Kind::Ui, comp});
+            out.push_back({Drawn::Kind::Ui, comp});
         }
     }
-    return it->second;
+    return out;
 }
 
 void SceneRenderer::collect(GameObject& o, const Mat4& parentWorld, const Character& character, bool inCanvas,
@@ -572,11 +579,9 @@ void SceneRenderer::draw(Scene& scene, const Viewport& vp) {
     worldCanvases_.clear();
     looseUi_.clear();
     poser_.begin(time_);
-    // What each object draws is sorted out once, until the object tree changes.
-    if (scene.structureVersion() != drawnVersion_) {
-        drawn_.clear();
-        drawnVersion_ = scene.structureVersion();
-    }
+    // What each object draws is sorted out once; entries of objects that are gone are let go now and then.
+    if (drawn_.size() > 2 * scene.objectCount() + 64)
+        std::erase_if(drawn_, [](const auto& kv) { return !kv.second.object; });
     for (GameObject* root : scene.roots())
         if (root && !root->destroyed()) collect(*root, Mat4(1.0f), Character{}, false, 0);
     poser_.end();

@@ -20,6 +20,7 @@
 
 #include "platform/camera.h"
 #include "platform/math.h"
+#include "platform/object.h"
 #include "platform/window/gl.h"
 #include "platform/window/pose.h"
 
@@ -125,7 +126,12 @@ class SceneRenderer {
         Kind kind;
         Component* component;
     };
-    const std::vector<Drawn>& drawnOf(const GameObject& object);
+    struct DrawnEntry {
+        ObjectRef object;
+        size_t componentCount = 0;
+        std::vector<Drawn> drawn;
+    };
+    const std::vector<Drawn>& drawnOf(GameObject& object);
     void collect(GameObject& object, const Mat4& parentWorld, const Character& character, bool inCanvas,
                  int depth);
     void addRenderer(const MeshRenderer& r, const Mat4& world, const Material* inherited, float blend);
@@ -151,8 +157,7 @@ class SceneRenderer {
     std::vector<Batch> opaque_, transparent_;  // by mesh * kMaxParts + part
     std::vector<WorldCanvas> worldCanvases_;
     std::vector<LooseUi> looseUi_;
-    std::unordered_map<const GameObject*, std::vector<Drawn>> drawn_;
-    uint64_t drawnVersion_ = 0;
+    std::unordered_map<const GameObject*, DrawnEntry> drawn_;
     Poser poser_;
     CameraView view_;
     Mat4 viewProj_{1.0f}, lightViewProj_{1.0f};
