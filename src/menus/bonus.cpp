@@ -37,7 +37,8 @@ void setInteractable(const ObjectRef& object, bool on) {
 
 // "5h 12m", "12m", "1m": the wait until the next spin, rounded up to the minute.
 std::string waitText(int64_t ticks) {
-    const int64_t minutes = std::max<int64_t>(1, (ticks + 60 * kTicksPerSecond - 1) / (60 * kTicksPerSecond));
+    const int64_t minutes =
+        std::max<int64_t>(1, (ticks + 60 * kCalendarTicksPerSecond - 1) / (60 * kCalendarTicksPerSecond));
     if (minutes < 60) return std::to_string(minutes) + "m";
     return std::to_string(minutes / 60) + "h " + std::to_string(minutes % 60) + "m";
 }

@@ -108,8 +108,8 @@ TEST(BonusWheel, NoStoredSpinCountsAsTwoDaysAndLogsNothing) {
 TEST(BonusWheel, LogsTheDifferenceInDaysHoursMinutesSeconds) {
     Wheel g;
     g.prefs().setString(storekeys::sysString, toBinaryText(localFromUtc(kJan2024)));
-    g.utcNow =
-        kJan2024 + kTicksPerDay + 2 * kTicksPerHour + 3 * 60 * kTicksPerSecond + 45 * kTicksPerSecond / 10;
+    g.utcNow = kJan2024 + kTicksPerDay + 2 * kTicksPerHour + 3 * 60 * kCalendarTicksPerSecond +
+               45 * kCalendarTicksPerSecond / 10;
     log::Capture capture;
     g.bonus().OpenButton();
     EXPECT_EQ(capture.count("Difference: 1.02:03:04.5000000"), 1);
@@ -169,7 +169,7 @@ TEST(BonusWheel, SpinTurnsTenTimesWithEaseOutThenTheRewardGivesSpeed) {
     g.bonus().ClaimButton();
     EXPECT_FLOAT_EQ(g.hero().speed, speed + 2.0f) << "one spin, one reward";
 
-    g.utcNow += 90 * 60 * kTicksPerSecond + 1;
+    g.utcNow += 90 * 60 * kCalendarTicksPerSecond + 1;
     g.bonus().OpenButton();
     EXPECT_FALSE(g.spinUsable()) << "spun an hour and a half ago";
     EXPECT_EQ(g.text("Menus/WheelPanel/Spin/label"), "NEXT SPIN IN 22h 30m");

@@ -91,7 +91,7 @@ TEST(MenuTexts, FitAtTheLargestPricesLevelsAndWaits) {
     }
 
     g.prefs().setString("sysString", toBinaryText(localFromUtc(ticksFromCivil(2024, 1, 1))));
-    g.bonus().clock = [] { return localFromUtc(ticksFromCivil(2024, 1, 1) + kTicksPerSecond); };
+    g.bonus().clock = [] { return localFromUtc(ticksFromCivil(2024, 1, 1) + kCalendarTicksPerSecond); };
     g.bonus().OpenButton();
     expectTextsFit(g, font, "next spin");
 }
