@@ -1,0 +1,14 @@
+// Text from files and the command line, made fit for one line of a message: control characters and
+// bytes outside printable ASCII escaped, and long text cut.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace resort {
+
+// At most `maxBytes` of the input, escaped (\n, \t, \xNN), followed by "... (N bytes)" when it was cut.
+std::string excerpt(std::string_view text, size_t maxBytes = 60);
+
+}  // namespace resort
