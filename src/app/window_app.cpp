@@ -14,6 +14,8 @@
 #include <memory>
 #include <thread>
 
+#include "app/save_notice.h"
+#include "platform/excerpt.h"
 #include "platform/input.h"
 #include "platform/prefs.h"
 #include "platform/scene.h"
@@ -80,6 +82,7 @@ int runWindow(Engine& engine, const Options& options, const WindowHooks& hooks) 
     bool draw = true;
     double firstFrame = -1.0;
     engine.onRender = [&](Scene& scene) {
+        showSaveProblem(scene, engine.prefs().saveProblem());
         painter->trackPointer(engine.input());
         if (!draw) return;
         const gfx::Viewport vp = window->viewport();
@@ -141,8 +144,8 @@ int runWindow(Engine& engine, const Options& options, const WindowHooks& hooks) 
             glFinish();
             if (!window->writePng(options.screenshotPath)) {
                 std::fprintf(stderr, "resort: cannot write the screenshot %s\n",
-                             options.screenshotPath.c_str());
-                exitCode = 1;
+                             excerpt(options.screenshotPath, 200).c_str());
+                exitCode = 2;
                 break;
             }
             std::string hero = "none";

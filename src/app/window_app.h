@@ -22,7 +22,7 @@ inline constexpr const char* kAudioMutedKey = "audioMuted";
 // Plays the engine's loaded scene (launch() has loaded it and queued any pointer script; nothing has
 // run a frame yet). Installs the SDL audio device in place of the engine's headless one.
 // Returns the process exit code: 0 after a normal quit or a written screenshot, 1 when there is no
-// window or the picture cannot be written. With a screenshot path, runs
+// window, 2 when the picture cannot be written. With a screenshot path, runs
 // options.seconds of game time at 1/60 s a frame (at least one frame) and prints one line: the file,
 // the frames, the start-up time and the hero's position. The store is saved on quit and in the
 // background.

@@ -90,6 +90,7 @@ void Engine::frame(float dt) {
     scene.cameras().update(dt);           // 7. cameras
     if (onRender) onRender(scene);        // 8. render
     scene.flushDestroyed();
+    prefs_->retryIfDue();  // a save refused by a locked or full disk goes through once it can
 
     if (!pendingScene_.empty()) {
         const std::string name = std::move(pendingScene_);
