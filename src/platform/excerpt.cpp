@@ -1,13 +1,17 @@
 #include "platform/excerpt.h"
 
+#include <algorithm>
+
 namespace resort {
 
 std::string excerpt(std::string_view text, size_t maxBytes) {
     static constexpr char kHex[] = "0123456789abcdef";
-    const std::string_view shown = text.substr(0, maxBytes);
     std::string out;
-    out.reserve(shown.size() + 16);
-    for (const char ch : shown) {
+    out.reserve(std::min(text.size(), maxBytes) + 16);
+    size_t used = 0;
+    for (const char ch : text) {
+        if (out.size() >= maxBytes) break;
+        ++used;
         const auto c = static_cast<unsigned char>(ch);
         if (c == '\n') {
             out += "\\n";
@@ -23,7 +27,7 @@ std::string excerpt(std::string_view text, size_t maxBytes) {
             out += ch;
         }
     }
-    if (shown.size() < text.size()) out += "... (" + std::to_string(text.size()) + " bytes)";
+    if (used < text.size()) out += "... (" + std::to_string(text.size()) + " bytes)";
     return out;
 }
 

@@ -8,7 +8,8 @@
 
 namespace resort {
 
-// At most `maxBytes` of the input, escaped (\n, \t, \xNN), followed by "... (N bytes)" when it was cut.
+// The start of the input, escaped (\n, \t, \xNN) and cut once about `maxBytes` characters are out,
+// followed by "... (N bytes)" when something was left off.
 std::string excerpt(std::string_view text, size_t maxBytes = 60);
 
 }  // namespace resort

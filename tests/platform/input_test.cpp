@@ -81,6 +81,14 @@ TEST(PointerScript, SizeLimitsAreCheckedWhileReading) {
         EXPECT_LT(what.size(), 200u);
         EXPECT_EQ(what.find('\x1b'), std::string::npos);
     }
+    // Two words of bytes that each escape to four characters still make one short line.
+    const std::string bytes(100, '\xc5');
+    try {
+        parsePointerScript("0 down " + bytes + " " + bytes + "\n", "bytes.txt");
+        ADD_FAILURE();
+    } catch (const PointerScriptError& e) {
+        EXPECT_LT(std::string(e.what()).size(), 300u) << e.what();
+    }
 }
 
 TEST(PointerScript, LoadsAFile) {
