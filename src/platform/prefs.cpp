@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cfloat>
 #include <chrono>
 #include <cmath>
@@ -179,6 +180,9 @@ struct PrefStore::Db {
     std::condition_variable wake;
     bool checkpointWanted = false;
     bool stopping = false;
+    // Set while the background copy runs: a save it holds back is this store's own business, to be tried
+    // again with the next save, not another program's lock.
+    std::atomic<bool> copying{false};
 
     ~Db() {
         stopCheckpointer();
@@ -278,9 +282,11 @@ struct PrefStore::Db {
             // starts over at the first save that finds it fully copied. Only when saves come so fast that
             // this never happens does a restarting copy hold the writer back once, to bound the file.
             int frames = 0;
+            copying = true;
             sqlite3_wal_checkpoint_v2(conn, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, nullptr);
             if (frames >= walHardLimitFrames)
                 sqlite3_wal_checkpoint_v2(conn, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+            copying = false;
             lock.lock();
         }
         lock.unlock();
@@ -736,8 +742,12 @@ bool PrefStore::transact(bool durable, bool mayRetry) {
         if (!sqlite3_get_autocommit(d.db)) d.step(d.rollback);
         if (durable) d.step(d.syncNormal);
         saveFailed_ = true;
-        nextAttempt_ = monotonicSeconds() + retryDelaySeconds_;
         const bool busy = isBusyCode(code);
+        if (busy && d.copying) {
+            nextAttempt_ = 0.0;
+            return false;
+        }
+        nextAttempt_ = monotonicSeconds() + retryDelaySeconds_;
         // A full disk: the log is the one file here that can give space back, and keeps the space it
         // grew to until it is truncated. Then the save gets one more try at once.
         if (!busy && d.checkpointNow() && mayRetry) return transact(durable, false);
