@@ -12,6 +12,7 @@
 #include "platform/prefs.h"
 #include "platform/scene.h"
 #include "platform/scene_loader.h"
+#include "platform/ui_sound.h"
 
 namespace resort {
 
@@ -64,6 +65,9 @@ std::unique_ptr<Engine> launch(const Options& options, bool headless) {
     dropImpossibleValues(*prefs);
     engine->setPrefs(std::move(prefs));
 
+    // Every screen the game shows can switch the sound, by pointer as well as by key.
+    engine->onSceneLoaded = [](Scene& scene) { addSoundButton(scene); };
+    applyStoredSound(*engine);
     engine->setScene(std::move(first));
     return engine;
 }

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/excerpt.h"
+#include "platform/numtext.h"
 #include "platform/output_file.h"
 
 namespace resort {
@@ -34,9 +35,12 @@ std::string storePathProblem(const std::string& path) {
 ParseResult parseOptions(const std::vector<std::string>& args) {
     Options o;
     std::string seedText;
+    // Read in one form in every locale: CLI11 converts with the C library, which follows LC_NUMERIC.
+    std::string seconds;
     CLI::App app{"Beach Resort: a 3D idle beach-resort management game", "resort"};
     app.add_flag("--headless", o.headless, "Run without a window for --seconds of game time");
-    app.add_option("--seconds", o.seconds, "Game seconds to run (headless), or before a screenshot");
+    app.add_option("--seconds", seconds, "Game seconds to run (headless), or before a screenshot")
+        ->type_name("FLOAT");
     app.add_option("--seed", seedText, "Seed of the random source (0 to 18446744073709551615)");
     app.add_flag("--autoplay", o.autoplay, "A bot plays as a new player would");
     app.add_option("--prefs", o.prefsPath, "Preference store file (default: per-user data folder)");
@@ -45,6 +49,9 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
     app.add_option("--input", o.inputPath, "Pointer script to replay (headless)")->check(CLI::ExistingFile);
     auto* dump =
         app.add_option("--dump-state", o.dumpStatePath, "Write a JSON snapshot of the game at the end");
+    auto* timeline =
+        app.add_option("--timeline", o.timelinePath,
+                       "Headless: write a CSV row (time, balance, stations, customers) every 10 s");
     auto* shot =
         app.add_option("--screenshot", o.screenshotPath, "Window build: save a PNG after --seconds and quit");
     app.add_option("--width", o.width, "Window width in pixels")->check(CLI::Range(180, 4096));
@@ -69,7 +76,8 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
     if (!seedText.empty() && !parseSeed(seedText, o.seed))
         return refuse("--seed must be a whole number from 0 to 18446744073709551615, not '" +
                       excerpt(seedText) + "'");
-    if (!(o.seconds >= 0.0) || o.seconds > 1e7)
+    if ((!seconds.empty() && !numtext::parseNumber(seconds, o.seconds)) || !(o.seconds >= 0.0) ||
+        o.seconds > 1e7)
         return refuse("--seconds must be a number of game seconds from 0 to 10000000");
     if (o.headless && o.seconds <= 0.0)
         return refuse("--headless needs --seconds with a positive number of game seconds");
@@ -77,10 +85,12 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
         return refuse("--autoplay and --input both drive the pointer; give one of them");
     if (!o.headless && (!o.inputPath.empty() || !o.dumpStatePath.empty()) && o.screenshotPath.empty())
         return refuse("--input and --dump-state need --headless or --screenshot");
+    if (!o.headless && !o.timelinePath.empty()) return refuse("--timeline needs --headless");
     // Output files are checked before anything runs: a run must not end in an error it could have
     // foreseen, nor write into a pipe, a device or a directory.
     for (const auto& [option, path] :
-         {std::pair{dump, &o.dumpStatePath}, std::pair{shot, &o.screenshotPath}}) {
+         {std::pair{dump, &o.dumpStatePath}, std::pair{timeline, &o.timelinePath},
+          std::pair{shot, &o.screenshotPath}}) {
         if (option->count() == 0) continue;
         if (const std::string problem = outputFileProblem(*path); !problem.empty())
             return refuse(option->get_name() + " " + (path->empty() ? "''" : excerpt(*path, 200)) + ": " +
