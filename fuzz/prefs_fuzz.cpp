@@ -48,7 +48,9 @@ struct Reader {
 void writeRows(const std::string& path, Reader in) {
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
+    // This only builds the input file, in one transaction without a journal: speed over safety here.
     sqlite3_exec(db,
+                 "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN;"
                  "CREATE TABLE prefs (key TEXT PRIMARY KEY, kind TEXT NOT NULL CHECK (kind IN "
                  "('int','float','text')), value); PRAGMA ignore_check_constraints = ON;",
                  nullptr, nullptr, nullptr);
@@ -84,6 +86,7 @@ void writeRows(const std::string& path, Reader in) {
         sqlite3_reset(insert);
     }
     sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
     sqlite3_close(db);
 }
 
