@@ -96,6 +96,9 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             return refuse(option->get_name() + " " + (path->empty() ? "''" : excerpt(*path, 200)) + ": " +
                           problem);
     }
+    // A scene is read whole before the game starts: a pipe or a device would never end.
+    if (!o.scenePath.empty() && !std::filesystem::is_regular_file(o.scenePath))
+        return refuse("--scene " + excerpt(o.scenePath, 200) + ": is not a regular file");
     if (!o.prefsPath.empty())
         if (const std::string problem = storePathProblem(o.prefsPath); !problem.empty())
             return refuse("--prefs " + excerpt(o.prefsPath, 200) + ": " + problem);

@@ -279,6 +279,7 @@ TEST_F(Runner, BadArgumentsAndFilesGetOneLineAndExitCodeTwoWritingNothing) {
         "--headless --seconds 1 --dump-state '' --prefs " + prefs,
         "--seconds 1 --screenshot " + path("folder") + " --prefs " + prefs,
         "--headless --seconds 1 --prefs " + path("fifo"),
+        "--headless --seconds 1 --scene " + path("fifo") + " --prefs " + prefs,
         "--headless --seconds 1 --timeline " + path("fifo") + " --prefs " + prefs,
         "--headless --seconds 1 --timeline " + path("no/such/folder.csv") + " --prefs " + prefs,
         "--headless --seconds 1 --timeline " + dir_ + " --prefs " + prefs,
