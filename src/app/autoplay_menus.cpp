@@ -14,6 +14,7 @@
 #include "platform/scene.h"
 #include "platform/ui.h"
 #include "player/hero.h"
+#include "stations/table.h"
 
 namespace resort {
 
@@ -108,7 +109,12 @@ bool Autoplay::chooseMenuVisit(const Hero& hero, double now) {
         out = length > 0.1f ? out / length : Vec3(1.0f, 0.0f, 0.0f);
         begin(Task::idle, -1, at + out * kStepOut, hero, now);
     };
-    if (bonus_ && bonusSpot_ && !skipped(Task::wheel, 0, now) && bonus_->SpinAvailable()) {
+    // A new player earns and buys a first station before going sightseeing to the wheel.
+    bool stationsLeft = false;
+    for (const Station& st : stations_)
+        if (st.table && !st.table->isBuy && st.table->gameObject().activeInHierarchy()) stationsLeft = true;
+    const bool settledIn = tally_.bought > 0 || !stationsLeft;
+    if (settledIn && bonus_ && bonusSpot_ && !skipped(Task::wheel, 0, now) && bonus_->SpinAvailable()) {
         visit(Task::wheel, *bonusSpot_);
         return true;
     }

@@ -35,7 +35,7 @@ float balance(const GameManager* gm) {
 }
 
 void savePurchase(PrefStore& prefs) {
-    prefs.save();
+    prefs.saveDurable();
 }
 
 }  // namespace resort::panel

@@ -4,6 +4,7 @@
 
 #include "core/store_keys.h"
 #include "menus/menus_harness.h"
+#include "menus/pool_guests.h"
 
 namespace resort {
 namespace {
@@ -51,6 +52,24 @@ TEST(ResortMenus, TheUpgradeDeskAndTheBonusSpotOpenTheirPanels) {
     g.tap("Menus/ShopOpen");
     EXPECT_TRUE(g.shop().IsOpen());
     EXPECT_EQ(g.text("Menus/ShopPanel/WaterGun/title"), "Level 2 Water Gun");
+}
+
+}  // namespace
+}  // namespace resort
+
+namespace resort {
+namespace {
+
+TEST(ResortMenus, PoolLevelsBringGuestsToTheWaterSlideAfterARestart) {
+    for (const int levels : {0, 2}) {
+        test::GameHarness g;
+        g.prefs().setInt("WaterSlide", 1);
+        g.prefs().setInt(storekeys::ShopSecim3, levels);
+        g.engine().loadSceneNow("Scene2");
+        g.run(8.0f);
+        const PoolGuests& guests = g.get<PoolGuests>("PoolGuests");
+        EXPECT_EQ(guests.sent(), levels);
+    }
 }
 
 }  // namespace
