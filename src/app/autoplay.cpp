@@ -169,7 +169,7 @@ void Autoplay::choose(const Hero& hero, double now) {
         const Table* t = stations_[i].table.get();
         if (!t || t->isBuy || !t->gameObject().activeInHierarchy()) continue;
         const float remaining = t->buyAmount - t->amount;
-        if (!(gm.MoneyAmount > 0.0f) || remaining > gm.MoneyAmount) continue;
+        if (!(gm.MoneyAmount() > 0.0f) || remaining > gm.MoneyAmount()) continue;
         const int index = static_cast<int>(i);
         if (skipped(Task::buy, index, now)) continue;
         if (buyAt < 0 || remaining < cheapest) {
@@ -249,7 +249,7 @@ void Autoplay::choose(const Hero& hero, double now) {
     }
 
     // A full stack picks up nothing more: pay it into the safe while money waits on the piles.
-    if (hero.stackNumber >= hero.maxStackNumber && deposit_ && gm.BodyMoney > 0.0f &&
+    if (hero.stackNumber >= hero.maxStackNumber && deposit_ && gm.BodyMoney() > 0.0f &&
         !skipped(Task::deposit, 0, now)) {
         bool moneyWaits = false;
         for (const Ref<MoneySpawn>& p : piles_)
@@ -275,7 +275,7 @@ bool Autoplay::finished(const Hero& hero, double now) const {
             return i >= stations_.size() || !waiting(stations_[i].table.get()) || carried(hero) == 0;
         case Task::buy: {
             const Table* t = i < stations_.size() ? stations_[i].table.get() : nullptr;
-            return !t || t->isBuy || !(gm.MoneyAmount > 0.0f);
+            return !t || t->isBuy || !(gm.MoneyAmount() > 0.0f);
         }
         case Task::fetchDrinks: {
             const MoneySpawn* c = i < counters_.size() ? counters_[i].get() : nullptr;
@@ -295,7 +295,7 @@ bool Autoplay::finished(const Hero& hero, double now) const {
                    hero.stackNumber >= hero.maxStackNumber;
         }
         case Task::deposit:
-            return !deposit_ || hero.stackNumber <= 0 || !(gm.BodyMoney > 0.0f);
+            return !deposit_ || hero.stackNumber <= 0 || !(gm.BodyMoney() > 0.0f);
         case Task::leavePool:
             return !hero.isInPool;
         case Task::idle:

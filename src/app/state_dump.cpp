@@ -48,8 +48,8 @@ std::string summaryLine(const Engine& engine, double framesPerSecond) {
             bought += t->gameObject().name();
         }
         if (const GameManager* gm = scene->findObjectOfType<GameManager>(true))
-            balance =
-                GameManager::ExchangeMoney(gm->MoneyAmount) + " (" + numtext::general(gm->MoneyAmount) + ")";
+            balance = GameManager::ExchangeMoney(gm->MoneyAmount()) + " (" +
+                      numtext::general(gm->MoneyAmount()) + ")";
     }
     char head[160];
     std::snprintf(head, sizeof head,
@@ -69,9 +69,9 @@ void writeStateDump(const Engine& engine, const std::string& path) {
     const GameManager* gm = scene ? scene->findObjectOfType<GameManager>(true) : nullptr;
     if (gm) {
         StateWriter money = w.object("money");
-        money.set("amount", gm->MoneyAmount);
-        money.set("body", gm->BodyMoney);
-        money.set("safe", gm->SafeMoney);
+        money.set("amount", gm->MoneyAmount());
+        money.set("body", gm->BodyMoney());
+        money.set("safe", gm->SafeMoney());
         money.set("label", gm->moneyText ? gm->moneyText->text : std::string());
         StateWriter customers = w.object("customers");
         customers.set("alive", aliveCustomers(*gm));

@@ -7,8 +7,6 @@
 
 #if RESORT_HAS_WINDOW
 
-#include <SDL2/SDL.h>
-
 #include <cmath>
 #include <exception>
 #include <memory>

@@ -1,8 +1,11 @@
 #include "core/game_manager.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
+#include "core/money_watcher.h"
+#include "core/purchasable.h"
 #include "core/store_keys.h"
 #include "platform/audio.h"
 #include "platform/camera.h"
@@ -13,8 +16,6 @@
 #include "platform/services.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
-#include "player/hero.h"
-#include "stations/table.h"
 
 namespace resort {
 
@@ -38,9 +39,9 @@ void GameManager::visitFields(FieldVisitor& v) {
     v("hairPalet", hairPalet);
     v("helperPointList", helperPointList);
     v("moneyText", moneyText);
-    v("MoneyAmount", MoneyAmount);
-    v("SafeMoney", SafeMoney);
-    v("BodyMoney", BodyMoney);
+    v("MoneyAmount", MoneyAmount_);
+    v("SafeMoney", SafeMoney_);
+    v("BodyMoney", BodyMoney_);
     v("moneyIcon", moneyIcon);
     v("isTutorial", isTutorial);
     v("cNum", cNum);
@@ -51,8 +52,8 @@ void GameManager::visitFields(FieldVisitor& v) {
     v("tutorialText", tutorialText);
 }
 
-resort::Hero* GameManager::hero() const {
-    return Hero ? Hero->getComponent<resort::Hero>() : nullptr;
+MoneyWatcher* GameManager::moneyWatcher() const {
+    return Hero ? Hero->getComponent<MoneyWatcher>() : nullptr;
 }
 
 void GameManager::start() {
@@ -74,12 +75,11 @@ void GameManager::start() {
 
 void GameManager::LoadGame() {
     PrefStore& prefs = engine().prefs();
-    MoneyAmount = 0.0f;
-    if (prefs.hasKey(storekeys::TotalMoney)) MoneyAmount = prefs.getFloat(storekeys::TotalMoney);
-    BodyMoney = MoneyAmount;
+    const float stored = prefs.hasKey(storekeys::TotalMoney) ? prefs.getFloat(storekeys::TotalMoney) : 0.0f;
+    SetMoney(stored, stored, SafeMoney_);
     MoneyUpdate(0.0f);
 
-    if (resort::Hero* h = hero()) h->HeroLoad(moneyNotes(MoneyAmount));
+    if (MoneyWatcher* w = moneyWatcher()) w->HeroLoad(moneyNotes(MoneyAmount_));
 
     // Copied: a re-bought station may add to the scene, never to this list, but stay safe either way.
     const std::vector<ObjectRef> terminals = terminalList;
@@ -87,38 +87,52 @@ void GameManager::LoadGame() {
         if (!t) continue;
         const std::string& key = t->name();
         if (!prefs.hasKey(key) || prefs.getInt(key) != storekeys::kBought) continue;
-        if (Table* table = t->getComponent<Table>()) table->Buy();
+        if (Purchasable* station = t->getComponent<Purchasable>()) station->Buy();
     }
 }
 
 void GameManager::MoneyUpdate(float miktar) {
-    MoneyAmount += miktar;
+    MoneyAmount_ += miktar;
     if (miktar < 0.0f) {
-        if (BodyMoney > -miktar) {
-            BodyMoney += miktar;
+        if (BodyMoney_ > -miktar) {
+            BodyMoney_ += miktar;
         } else {
-            SafeMoney += BodyMoney + miktar;
-            BodyMoney = 0.0f;
+            SafeMoney_ += BodyMoney_ + miktar;
+            BodyMoney_ = 0.0f;
         }
-        if (resort::Hero* h = hero()) h->MoneyDecrease(BodyMoney);
+        if (MoneyWatcher* w = moneyWatcher()) w->MoneyDecrease(BodyMoney_);
     } else {
-        BodyMoney += miktar;
+        BodyMoney_ += miktar;
     }
-    if (MoneyAmount < 0.0f) MoneyAmount = 0.0f;
+    if (MoneyAmount_ < 0.0f) MoneyAmount_ = 0.0f;
 
-    if (moneyText) moneyText->text = ExchangeMoney(MoneyAmount);
+    if (moneyText) moneyText->text = ExchangeMoney(MoneyAmount_);
     MoneyPulse();
 
     PrefStore& prefs = engine().prefs();
-    prefs.setFloat(storekeys::TotalMoney, MoneyAmount);
+    prefs.setFloat(storekeys::TotalMoney, MoneyAmount_);
     prefs.save();
 }
 
 void GameManager::ShopMoneyUpdate(float miktar) {
-    MoneyAmount = std::max(MoneyAmount + miktar, 0.0f);
-    engine().prefs().setFloat(storekeys::TotalMoney, MoneyAmount);
-    if (moneyText) moneyText->text = "$ " + numtext::general(MoneyAmount);
+    MoneyAmount_ = std::max(MoneyAmount_ + miktar, 0.0f);
+    engine().prefs().setFloat(storekeys::TotalMoney, MoneyAmount_);
+    if (moneyText) moneyText->text = "$ " + numtext::general(MoneyAmount_);
     MoneyPulse();
+}
+
+float GameManager::BodyToSafe(float most) {
+    if (!(BodyMoney_ > 0.0f) || !(most > 0.0f)) return 0.0f;
+    const float moved = std::min(most, BodyMoney_);
+    BodyMoney_ -= moved;
+    SafeMoney_ += moved;
+    return moved;
+}
+
+void GameManager::SetMoney(float amount, float body, float safe) {
+    MoneyAmount_ = amount;
+    BodyMoney_ = body;
+    SafeMoney_ = safe;
 }
 
 void GameManager::MoneyPulse() {

@@ -11,8 +11,8 @@
 
 namespace resort {
 
-class Hero;
 class Label;
+class MoneyWatcher;
 class VirtualCamera;
 class AudioSource;
 
@@ -34,9 +34,6 @@ class GameManager : public Behaviour {
     std::vector<Vec4> hairPalet;
     std::vector<ObjectRef> helperPointList;
     Ref<Label> moneyText;
-    float MoneyAmount = 0.0f;
-    float SafeMoney = 0.0f;
-    float BodyMoney = 0.0f;
     ObjectRef moneyIcon;
     bool isTutorial = false;
     int cNum = 0;
@@ -49,10 +46,22 @@ class GameManager : public Behaviour {
     void visitFields(FieldVisitor& v) override;
     void start() override;
 
+    // The balance and its two parts: money carried on the hero's body and money paid into the safe. They
+    // change only through the verbs below, so the label, the stored balance and the hero's stack follow.
+    float MoneyAmount() const { return MoneyAmount_; }
+    float BodyMoney() const { return BodyMoney_; }
+    float SafeMoney() const { return SafeMoney_; }
+
     // Every income (positive) and spending (negative) passes here: split, label, pulse, stored balance.
     void MoneyUpdate(float miktar);
     // Changes the balance alone and leaves the saving to the next writer that saves.
     void ShopMoneyUpdate(float miktar);
+    // Moves up to `most` of the body money into the safe (never below zero body money); returns what moved.
+    // The balance stays as it is.
+    float BodyToSafe(float most);
+    // Sets the three as a load does, and shows and stores nothing; a load puts the whole stored balance on
+    // the body and leaves the safe as it was.
+    void SetMoney(float amount, float body, float safe);
     // "$ 999", "$ 1.2K", "$ 1,000K": the money label's and the price labels' text.
     static std::string ExchangeMoney(float amount1);
 
@@ -60,20 +69,25 @@ class GameManager : public Behaviour {
     void SuccessLevel() { RestartLevel(); }
     void FailLevel() { RestartLevel(); }
 
+    // Appends a new customer (or an empty entry when none can be made) to customerList and sends it to the
+    // waypoint; the customer itself is made by the customers' maker.
     void CreateCustomer(GameObject& wayPoint);
     void Tutorial();
 
     // Deletes every stored key; nothing in the game's flow calls it.
     void ResetData();
 
-    // The hero's component, or null when the scene gives none.
-    resort::Hero* hero() const;
+    // The component on `Hero` that follows the body money, or null when the scene gives none.
+    MoneyWatcher* moneyWatcher() const;
 
   private:
     void LoadGame();
     void MoneyPulse();
 
     Ref<AudioSource> sound_;
+    float MoneyAmount_ = 0.0f;
+    float SafeMoney_ = 0.0f;
+    float BodyMoney_ = 0.0f;
 };
 
 // How many whole notes an amount of money makes, saturated to the int range (NaN and negatives give 0).

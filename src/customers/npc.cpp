@@ -1,6 +1,7 @@
 #include "customers/npc.h"
 
 #include "core/game_manager.h"
+#include "customers/customer_station.h"
 #include "customers/wp_controller.h"
 #include "platform/animator.h"
 #include "platform/engine.h"
@@ -8,7 +9,6 @@
 #include "platform/navigation.h"
 #include "platform/physics.h"
 #include "platform/tween.h"
-#include "stations/table.h"
 
 namespace resort {
 
@@ -16,10 +16,10 @@ RESORT_REGISTER_COMPONENT(Npc);
 
 namespace {
 
-// The station that owns a waypoint carries its Table on the waypoint's parent.
-Table* stationOf(const GameObject& wayPoint) {
+// The station that owns a waypoint sits on the waypoint's parent.
+CustomerStation* stationOf(const GameObject& wayPoint) {
     const Transform* parent = wayPoint.transform().parent();
-    return parent ? parent->gameObject().getComponent<Table>() : nullptr;
+    return parent ? parent->gameObject().getComponent<CustomerStation>() : nullptr;
 }
 
 Quat yaw(float degrees) {
@@ -79,7 +79,7 @@ void Npc::SetOff(const ObjectRef& wayPoint) {
     if (!wayPoint) return;  // the station went away while the customer waited
     targetName = wayPoint->name();
     targetPoint = wayPoint;
-    if (Table* station = stationOf(*wayPoint)) station->customer = gameObject();
+    if (CustomerStation* station = stationOf(*wayPoint)) station->CustomerComing(gameObject());
     WalkTo(*wayPoint);
 }
 
@@ -156,13 +156,12 @@ void Npc::SitDown(float sitAngle) {
                 box->center = Vec3(0.0f, 1.4f, 0.8f);
         self->SetBool("sit", true);
         self->npcMode = NPCMode::sunbath;
-        Table* station = self->targetPoint ? stationOf(*self->targetPoint) : nullptr;
-        if (station) station->CustomerStart();
+        if (CustomerStation* station = self->targetPoint ? stationOf(*self->targetPoint) : nullptr)
+            station->CustomerStart();
         Transform& t = self->transform();
         Vec3 p = t.position();
         p.y = kSeatedHeight;
         t.setPosition(p);
-        if (station) station->isCustomer = true;
     });
 }
 

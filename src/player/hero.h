@@ -4,8 +4,10 @@
 
 #include <vector>
 
+#include "core/money_watcher.h"
 #include "platform/object.h"
 #include "platform/registry.h"
+#include "stations/station_visitor.h"
 
 namespace resort {
 
@@ -16,7 +18,7 @@ class Animator;
 class CapsuleCollider;
 class AudioSource;
 
-class Hero : public Behaviour {
+class Hero : public Behaviour, public MoneyWatcher, public StationVisitor {
   public:
     RESORT_COMPONENT(Hero)
 
@@ -84,8 +86,11 @@ class Hero : public Behaviour {
     void Swipe();
 
     // Money stack: sized from a number of notes at load, and from the body money after a spending.
-    void HeroLoad(int moneyAmount);
-    void MoneyDecrease(float BodyMoney);
+    void HeroLoad(int moneyAmount) override;
+    void MoneyDecrease(float BodyMoney) override;
+
+    bool IsPressed() const override { return pressed; }
+    const GameObject* CarriedMoneyStack() const override { return moneyStack.get(); }
 
   private:
     Vec2 PointerWorld(Vec2 screenPoint) const;

@@ -1,7 +1,5 @@
 // The hero's money stack: pick-ups from money piles, the full-stack notice, deposits into the safe, and
 // the stack visual kept in step with the body money.
-#include <algorithm>
-
 #include "core/game_manager.h"
 #include "platform/audio.h"
 #include "platform/physics.h"
@@ -113,7 +111,7 @@ void Hero::MoneyPickUp(Collider& zone) {
 
 void Hero::DepositStay(Collider& zone) {
     if (!zone.gameObject().compareTag("Deposit")) return;
-    if (!_gm || !(_gm->MoneyAmount > 0.0f) || !(_gm->BodyMoney > 0.0f)) return;
+    if (!_gm || !(_gm->MoneyAmount() > 0.0f) || !(_gm->BodyMoney() > 0.0f)) return;
     if (stackNumber < 1 || !sTimer2 || pressed) return;
 
     sTimer2 = false;
@@ -125,10 +123,7 @@ void Hero::DepositStay(Collider& zone) {
 
     // Body money never goes below zero here: several notes may be in flight when the last of it lands.
     auto payIn = [gm = _gm] {
-        if (!gm || !(gm->BodyMoney > 0.0f)) return;
-        const float moved = std::min(kDepositValue, gm->BodyMoney);
-        gm->BodyMoney -= moved;
-        gm->SafeMoney += moved;
+        if (gm) gm->BodyToSafe(kDepositValue);
     };
 
     const size_t index = static_cast<size_t>(stackNumber);

@@ -4,7 +4,7 @@
 #include "platform/fields.h"
 #include "platform/physics.h"
 #include "platform/tween.h"
-#include "player/hero.h"
+#include "stations/station_visitor.h"
 
 namespace resort {
 
@@ -22,9 +22,9 @@ void FireMoney::start() {
 
 void FireMoney::onZoneStay(Collider& other) {
     GameObject& visitor = other.gameObject();
-    if (!visitor.compareTag("Player") || !_gm || !(_gm->MoneyAmount > 0.0f) || !timer1) return;
-    const Hero* hero = visitor.getComponent<Hero>();
-    if (!hero || hero->pressed) return;
+    if (!visitor.compareTag("Player") || !_gm || !(_gm->MoneyAmount() > 0.0f) || !timer1) return;
+    const StationVisitor* player = visitor.getComponent<StationVisitor>();
+    if (!player || player->IsPressed()) return;
 
     timer1 = false;
     Tweens& tweens = scene().tweens();
@@ -35,8 +35,8 @@ void FireMoney::onZoneStay(Collider& other) {
     if (moneyTemplate) {
         // The note leaves from the top of the carried stack.
         Vec3 from = visitor.transform().position();
-        if (hero->moneyStack) {
-            const Transform& stack = hero->moneyStack->transform();
+        if (const GameObject* carried = player->CarriedMoneyStack()) {
+            const Transform& stack = carried->transform();
             from = Vec3(stack.position().x, stack.localScale().y / 20.0f, stack.position().z);
         }
         GameObject& note = scene().instantiate(moneyTemplate, from, kIdentityRotation);

@@ -14,8 +14,8 @@
 #include "platform/render.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
-#include "player/hero.h"
 #include "stations/money_spawn.h"
+#include "stations/station_visitor.h"
 
 namespace resort {
 
@@ -66,11 +66,11 @@ void Table::onZoneStay(Collider& other) {
 
 void Table::BuyByStanding(Collider& other) {
     if (!other.gameObject().compareTag("Player") || isBuy || !_gm) return;
-    const Hero* hero = other.gameObject().getComponent<Hero>();
+    const StationVisitor* visitor = other.gameObject().getComponent<StationVisitor>();
     const float dt = engine().time().deltaTime;
 
     bool boughtByTime = false;
-    if (_gm->MoneyAmount > 0.0f && hero && !hero->pressed) {
+    if (_gm->MoneyAmount() > 0.0f && visitor && !visitor->IsPressed()) {
         if (buyTime >= buySpeed) {
             isBuy = true;
             Buy();
@@ -78,7 +78,7 @@ void Table::BuyByStanding(Collider& other) {
         } else {
             // The last slice never charges more than what is left of the price.
             const float step = std::min(dt / buySpeed * buyAmount, buyAmount - amount);
-            if (step > 0.0f && _gm->MoneyAmount >= step) {
+            if (step > 0.0f && _gm->MoneyAmount() >= step) {
                 buyTime += dt;
                 amount += step;
                 ShowRemainingPrice();
@@ -86,7 +86,7 @@ void Table::BuyByStanding(Collider& other) {
             }
             // The rest of a short balance is paid only towards a price still owed: after a last slice
             // that settled the price, what is left of the balance stays with the player.
-            const float balance = _gm->MoneyAmount;
+            const float balance = _gm->MoneyAmount();
             if (step > 0.0f && buyAmount - amount > 0.0f && balance > 0.0f && balance < step) {
                 buyTime += dt;
                 amount += balance;
@@ -163,6 +163,10 @@ void Table::Buy() {
     PrefStore& prefs = engine().prefs();
     prefs.setInt(gameObject().name(), storekeys::kBought);
     prefs.save();
+}
+
+void Table::CustomerComing(GameObject& arriving) {
+    customer = arriving;
 }
 
 void Table::CustomerStart() {

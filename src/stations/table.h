@@ -3,6 +3,8 @@
 // food for a fixed time and pays notes into its own money pile.
 #pragma once
 
+#include "core/purchasable.h"
+#include "customers/customer_station.h"
 #include "platform/object.h"
 #include "platform/registry.h"
 #include "platform/scene.h"
@@ -14,7 +16,7 @@ class Label;
 class Image;
 class AudioSource;
 
-class Table : public Behaviour {
+class Table : public Behaviour, public Purchasable, public CustomerStation {
   public:
     RESORT_COMPONENT(Table)
 
@@ -49,8 +51,9 @@ class Table : public Behaviour {
     void start() override;
     void onZoneStay(Collider& other) override;
 
-    void Buy();
-    void CustomerStart();
+    void Buy() override;
+    void CustomerComing(GameObject& customer) override;
+    void CustomerStart() override;
     void DrinkStart();
     void FastFoodStart();
     void SpawnDrinkMoney();

@@ -71,8 +71,8 @@ TEST(Autoplay, ANewPlayerCollectsBuysAndServesCustomersInTheResort) {
     EXPECT_GE(t.served, 1);
     // Every serving calls the next customer: more customers than the purchases alone called.
     EXPECT_GT(g.gm().cNum, g.customersCalledByPurchases());
-    EXPECT_FLOAT_EQ(g.prefs().getFloat(storekeys::TotalMoney), g.gm().MoneyAmount);
-    EXPECT_GE(g.gm().MoneyAmount, 0.0f);
+    EXPECT_FLOAT_EQ(g.prefs().getFloat(storekeys::TotalMoney), g.gm().MoneyAmount());
+    EXPECT_GE(g.gm().MoneyAmount(), 0.0f);
 }
 
 TEST(Autoplay, TheSameSeedPlaysTheSameGame) {
@@ -84,7 +84,7 @@ TEST(Autoplay, TheSameSeedPlaysTheSameGame) {
     const Vec3 pb = b.heroPosition();
     EXPECT_EQ(pa.x, pb.x);
     EXPECT_EQ(pa.z, pb.z);
-    EXPECT_EQ(a.gm().MoneyAmount, b.gm().MoneyAmount);
+    EXPECT_EQ(a.gm().MoneyAmount(), b.gm().MoneyAmount());
     EXPECT_EQ(a.gm().cNum, b.gm().cNum);
     EXPECT_EQ(a.bot.task(), b.bot.task());
 }
@@ -112,16 +112,16 @@ TEST(Autoplay, AHeroInThePoolIsWalkedOutUpTheRamp) {
     EXPECT_FALSE(g.hero().isInPool);
     EXPECT_GT(g.heroPosition().z, Hero::kPoolEdgeZ);
     g.play(20.0f);
-    EXPECT_GT(g.gm().MoneyAmount, 0.0f) << "and back to collecting";
+    EXPECT_GT(g.gm().MoneyAmount(), 0.0f) << "and back to collecting";
 }
 
 TEST(Autoplay, PlayGoesOnAfterTheLevelRestarts) {
     Bot g;
     g.play(30.0f);
-    const float before = g.gm().MoneyAmount;
+    const float before = g.gm().MoneyAmount();
     g.gm().RestartLevel();
     g.play(40.0f);
-    EXPECT_GT(g.gm().MoneyAmount, before) << "the bot found the new scene's hero and piles";
+    EXPECT_GT(g.gm().MoneyAmount(), before) << "the bot found the new scene's hero and piles";
 }
 
 TEST(Autoplay, AutoplayAndAPointerScriptAreNotGivenTogether) {

@@ -62,14 +62,12 @@ TEST(MoneyUpdate, SplitsBetweenBodyAndSafeMoney) {
     for (const Case& c : cases) {
         Loaded g;
         GameManager& gm = g.gm();
-        gm.BodyMoney = c.body;
-        gm.SafeMoney = c.safe;
-        gm.MoneyAmount = c.balance;
+        gm.SetMoney(c.balance, c.body, c.safe);
         g.hero().stackNumber = 7;
         gm.MoneyUpdate(c.change);
-        EXPECT_FLOAT_EQ(gm.BodyMoney, c.wantBody) << c.change;
-        EXPECT_FLOAT_EQ(gm.SafeMoney, c.wantSafe) << c.change;
-        EXPECT_FLOAT_EQ(gm.MoneyAmount, c.wantBalance) << c.change;
+        EXPECT_FLOAT_EQ(gm.BodyMoney(), c.wantBody) << c.change;
+        EXPECT_FLOAT_EQ(gm.SafeMoney(), c.wantSafe) << c.change;
+        EXPECT_FLOAT_EQ(gm.MoneyAmount(), c.wantBalance) << c.change;
         EXPECT_EQ(g.hero().stackNumber, c.wantStack < 0 ? 7 : c.wantStack) << c.change;
         EXPECT_EQ(g.label(), GameManager::ExchangeMoney(c.wantBalance));
         EXPECT_FLOAT_EQ(g.prefs().getFloat(storekeys::TotalMoney), c.wantBalance);
@@ -80,13 +78,11 @@ TEST(MoneyUpdate, SplitsBetweenBodyAndSafeMoney) {
 TEST(MoneyUpdate, ShopChangeTouchesOnlyTheBalanceAndDoesNotSave) {
     Loaded g;
     GameManager& gm = g.gm();
-    gm.BodyMoney = 600;
-    gm.SafeMoney = 400;
-    gm.MoneyAmount = 1000;
+    gm.SetMoney(1000, 600, 400);
     gm.ShopMoneyUpdate(-300);
-    EXPECT_FLOAT_EQ(gm.MoneyAmount, 700);
-    EXPECT_FLOAT_EQ(gm.BodyMoney, 600);
-    EXPECT_FLOAT_EQ(gm.SafeMoney, 400);
+    EXPECT_FLOAT_EQ(gm.MoneyAmount(), 700);
+    EXPECT_FLOAT_EQ(gm.BodyMoney(), 600);
+    EXPECT_FLOAT_EQ(gm.SafeMoney(), 400);
     EXPECT_EQ(g.label(), "$ 700");
     EXPECT_FLOAT_EQ(g.prefs().getFloat(storekeys::TotalMoney), 700);
     EXPECT_TRUE(g.prefs().hasPendingWrites());
@@ -94,7 +90,7 @@ TEST(MoneyUpdate, ShopChangeTouchesOnlyTheBalanceAndDoesNotSave) {
     gm.ShopMoneyUpdate(812.5f);
     EXPECT_EQ(g.label(), "$ 1512.5") << "plain number form, no grouping, no K";
     gm.ShopMoneyUpdate(-5000);
-    EXPECT_FLOAT_EQ(gm.MoneyAmount, 0);
+    EXPECT_FLOAT_EQ(gm.MoneyAmount(), 0);
 }
 
 TEST(MoneyUpdate, IconSwellsToTwiceItsSizeAndSnapsBack) {
@@ -135,7 +131,7 @@ TEST(StartUp, FirstRunOwnsTerminal1AndLoadsAZeroBalanceAfterATenthOfASecond) {
     EXPECT_TRUE(g.prefs().hasKey(storekeys::TotalMoney));
     EXPECT_FLOAT_EQ(g.prefs().getFloat(storekeys::TotalMoney), 0);
     EXPECT_EQ(g.get<Label>("Canvas/MoneyText").text, "$ 0");
-    EXPECT_FLOAT_EQ(gm.MoneyAmount, 0);
+    EXPECT_FLOAT_EQ(gm.MoneyAmount(), 0);
     EXPECT_TRUE(g.get<Table>("Terminal1").isBuy);
     EXPECT_FALSE(g.get<Table>("Sunbed").isBuy);
     EXPECT_FALSE(g.object("Hero/StackHolder/MoneyStack").activeSelf()) << "HeroLoad(0) hides the stack";
@@ -154,9 +150,9 @@ TEST(StartUp, StoredBalanceBecomesBodyMoneyAndSizesTheStack) {
         g.load("resort_small");
         g.run(0.2f);
         GameManager& gm = g.get<GameManager>("GameManager");
-        EXPECT_FLOAT_EQ(gm.MoneyAmount, c.stored);
-        EXPECT_FLOAT_EQ(gm.BodyMoney, c.stored);
-        EXPECT_FLOAT_EQ(gm.SafeMoney, 0);
+        EXPECT_FLOAT_EQ(gm.MoneyAmount(), c.stored);
+        EXPECT_FLOAT_EQ(gm.BodyMoney(), c.stored);
+        EXPECT_FLOAT_EQ(gm.SafeMoney(), 0);
         EXPECT_EQ(g.get<Label>("Canvas/MoneyText").text, c.text);
         GameObject& stack = g.object("Hero/StackHolder/MoneyStack");
         EXPECT_TRUE(stack.activeSelf());
@@ -196,7 +192,7 @@ TEST(StartUp, ResetDataStartsLikeANewInstallation) {
     EXPECT_TRUE(g.prefs().allEntries().empty());
     g.load("resort_small");
     g.run(0.2f);
-    EXPECT_FLOAT_EQ(g.get<GameManager>("GameManager").MoneyAmount, 0);
+    EXPECT_FLOAT_EQ(g.get<GameManager>("GameManager").MoneyAmount(), 0);
     EXPECT_FALSE(g.get<Table>("Sunbed").isBuy);
 }
 
@@ -212,8 +208,8 @@ TEST(StartUp, RestartReloadsThePlaySceneAndKeepsTheStore) {
     g.run(0.2f);
     GameManager* again = g.scene().findObjectOfType<GameManager>();
     ASSERT_NE(again, nullptr);
-    EXPECT_FLOAT_EQ(again->MoneyAmount, 120);
-    EXPECT_FLOAT_EQ(again->BodyMoney, 120);
+    EXPECT_FLOAT_EQ(again->MoneyAmount(), 120);
+    EXPECT_FLOAT_EQ(again->BodyMoney(), 120);
 }
 
 TEST(MoneyNotes, SaturatesInsteadOfOverflowing) {

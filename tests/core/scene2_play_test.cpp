@@ -57,7 +57,7 @@ TEST(Scene2Play, CollectFromAPileThenBuyTheSecondSunbed) {
 
     ASSERT_TRUE(g.walkTo(Vec3(3, 0, -3)));
     g.run(1.0f);
-    EXPECT_GE(g.gm().MoneyAmount, 40.0f);
+    EXPECT_GE(g.gm().MoneyAmount(), 40.0f);
     EXPECT_GE(g.hero().stackNumber, 2);
 
     ASSERT_TRUE(g.walkTo(Vec3(-6, 0, 9)));
@@ -66,9 +66,9 @@ TEST(Scene2Play, CollectFromAPileThenBuyTheSecondSunbed) {
     EXPECT_TRUE(sunbed.isBuy);
     EXPECT_EQ(g.prefs().getInt("Stations/Sunbed2"), 0) << "keys are object names, not paths";
     EXPECT_EQ(g.prefs().getInt("Sunbed2"), 1);
-    EXPECT_FLOAT_EQ(g.prefs().getFloat(storekeys::TotalMoney), g.gm().MoneyAmount);
+    EXPECT_FLOAT_EQ(g.prefs().getFloat(storekeys::TotalMoney), g.gm().MoneyAmount());
     EXPECT_EQ(g.get<Label>("Canvas/MoneyPanel/MoneyText").text,
-              GameManager::ExchangeMoney(g.gm().MoneyAmount));
+              GameManager::ExchangeMoney(g.gm().MoneyAmount()));
 }
 
 TEST(Scene2Play, WalkDownTheRampIntoThePoolAndBackOut) {
@@ -104,7 +104,7 @@ TEST(Scene2Play, RestoredStationsComeBackAfterARestart) {
     g.run(0.3f);
     EXPECT_TRUE(g.get<Table>("Stations/Cabana").isBuy);
     EXPECT_FALSE(g.get<Table>("Stations/BeachBar").isBuy);
-    EXPECT_FLOAT_EQ(g.gm().MoneyAmount, 75);
+    EXPECT_FLOAT_EQ(g.gm().MoneyAmount(), 75);
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST_F(Road, OneServedCustomer) {
     const double created = runUntil([&] { return !gm->customerList.empty(); }, 6.0f);
     ASSERT_GT(created, 0.0);
     EXPECT_TRUE(sunbed->isBuy);
-    EXPECT_NEAR(gm->MoneyAmount, 50.0f, 0.5f);
+    EXPECT_NEAR(gm->MoneyAmount(), 50.0f, 0.5f);
     ASSERT_EQ(gm->cNum, 1);
     const ObjectRef first = gm->customerList[0];
     Npc& npc = *first->getComponent<Npc>();
@@ -118,12 +118,12 @@ TEST_F(Road, OneServedCustomer) {
     EXPECT_FALSE(first->getComponent<Animator>()->getBool("sit"));
 
     // (6) The hero collects the notes at 20 each.
-    const float before = gm->MoneyAmount;
+    const float before = gm->MoneyAmount();
     game.place("Hero", Vec3(-4, 0, 0));
     ASSERT_GT(runUntil([&] { return pile.moneyNum() == 0; }, 2.0f), 0.0);
     game.run(0.5f);
-    EXPECT_FLOAT_EQ(gm->MoneyAmount, before + 40.0f);
-    EXPECT_FLOAT_EQ(game.prefs().getFloat("TotalMoney"), gm->MoneyAmount);
+    EXPECT_FLOAT_EQ(gm->MoneyAmount(), before + 40.0f);
+    EXPECT_FLOAT_EQ(game.prefs().getFloat("TotalMoney"), gm->MoneyAmount());
 
     // (7) The first customer is removed 10 s after it set off to the exit; the next one is on its way.
     const double gone = runUntil([&] { return !first; }, 12.0f);

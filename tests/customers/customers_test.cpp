@@ -231,9 +231,9 @@ TEST_F(Customers, SlideCycle) {
 TEST_F(Customers, EntryFeePaidOnce) {
     Npc& npc = create("Entrance/WayPoint");
     GameObject& entrance = game.object("Entrance/WayPoint");
-    const float before = gm->MoneyAmount;
+    const float before = gm->MoneyAmount();
     ASSERT_GT(runUntil([&] { return npc.enterPaid(); }, 20.0f), 0.0);
-    EXPECT_FLOAT_EQ(gm->MoneyAmount, before + Npc::kEntryFee);
+    EXPECT_FLOAT_EQ(gm->MoneyAmount(), before + Npc::kEntryFee);
     EXPECT_TRUE(npc.isNavigate);  // stays with its destination unchanged
     GameObject* effect = npc.gameObject().findChild("MoneyFx");
     ASSERT_NE(effect, nullptr);
@@ -253,7 +253,7 @@ TEST_F(Customers, EntryFeePaidOnce) {
         back = left && d < 0.5f;
     }
     ASSERT_TRUE(back);
-    EXPECT_FLOAT_EQ(gm->MoneyAmount, before + Npc::kEntryFee);
+    EXPECT_FLOAT_EQ(gm->MoneyAmount(), before + Npc::kEntryFee);
     EXPECT_EQ(npc.gameObject().findChild("MoneyFx"), nullptr);
 }
 
@@ -273,10 +273,10 @@ TEST_F(Customers, StopIgnoresArrivalsUntilExit) {
     EXPECT_FALSE(sunbed.isCustomer);
 
     // Exit makes it act on arrivals again: sent out through the entrance, it pays there.
-    const float before = gm->MoneyAmount;
+    const float before = gm->MoneyAmount();
     npc.Exit(game.object("Entrance/WayPoint"));
     ASSERT_GT(runUntil([&] { return npc.enterPaid(); }, 9.0f), 0.0);
-    EXPECT_FLOAT_EQ(gm->MoneyAmount, before + Npc::kEntryFee);
+    EXPECT_FLOAT_EQ(gm->MoneyAmount(), before + Npc::kEntryFee);
 }
 
 TEST_F(Customers, JustStandIgnoresSunbedsAndSlides) {

@@ -42,37 +42,44 @@ TEST(HeroFields, ANewHeroStartsStillUntilTheSceneSetsItUp) {
     EXPECT_FLOAT_EQ(h.stackSpeed, 0.1f);
 }
 
-TEST(HeroSteering, WalksAtFullSpeedFromThePressPointTowardsTheFinger) {
-    struct Case {
-        Vec2 drag;  // pixels from the press point (screen y grows downwards)
-        Vec3 direction;
-        float heading;
-    };
-    const float d = 0.70710678f;
-    const Case cases[] = {
-        {{0, -40}, {0, 0, 1}, 0},    {{40, 0}, {1, 0, 0}, 90},   {{0, 40}, {0, 0, -1}, 180},
-        {{-40, 0}, {-1, 0, 0}, -90}, {{30, -30}, {d, 0, d}, 45}, {{0, -400}, {0, 0, 1}, 0},
-    };
-    for (const Case& c : cases) {
-        Steering g;
-        const Vec3 start = g.pos();
-        g.press(kCentre);
-        g.frames(1);
-        g.drag(kCentre + c.drag);
-        g.frames(1);
-        const Vec3 afterTurn = g.pos();
-        g.frames(60);
-        const Vec3 moved = g.pos() - afterTurn;
-        EXPECT_NEAR(moved.x, c.direction.x * 5.0f, 0.05f) << c.heading;
-        EXPECT_NEAR(moved.z, c.direction.z * 5.0f, 0.05f) << c.heading;
-        const Vec3 facing = g.object("Hero").transform().forward();
-        EXPECT_NEAR(facing.x, c.direction.x, 1e-4f);
-        EXPECT_NEAR(facing.z, c.direction.z, 1e-4f);
-        EXPECT_TRUE(g.hero().pressed);
-        EXPECT_TRUE(g.animBool("walk"));
-        (void)start;
-    }
+struct SteerCase {
+    const char* name;
+    Vec2 drag;  // pixels from the press point (screen y grows downwards)
+    Vec3 direction;
+};
+
+struct HeroSteerTowards : ::testing::TestWithParam<SteerCase> {};
+
+TEST_P(HeroSteerTowards, WalksAtFullSpeedFromThePressPointTowardsTheFinger) {
+    const SteerCase& c = GetParam();
+    Steering g;
+    g.press(kCentre);
+    g.frames(1);
+    g.drag(kCentre + c.drag);
+    g.frames(1);
+    const Vec3 afterTurn = g.pos();
+    g.frames(60);
+    const Vec3 moved = g.pos() - afterTurn;
+    EXPECT_NEAR(moved.x, c.direction.x * 5.0f, 0.05f);
+    EXPECT_NEAR(moved.z, c.direction.z * 5.0f, 0.05f);
+    const Vec3 facing = g.object("Hero").transform().forward();
+    EXPECT_NEAR(facing.x, c.direction.x, 1e-4f);
+    EXPECT_NEAR(facing.z, c.direction.z, 1e-4f);
+    EXPECT_TRUE(g.hero().pressed);
+    EXPECT_TRUE(g.animBool("walk"));
 }
+
+constexpr float kDiagonal = 0.70710678f;
+
+INSTANTIATE_TEST_SUITE_P(Headings, HeroSteerTowards,
+                         ::testing::Values(SteerCase{"Up_PlusZ", {0, -40}, {0, 0, 1}},
+                                           SteerCase{"Right_PlusX", {40, 0}, {1, 0, 0}},
+                                           SteerCase{"Down_MinusZ", {0, 40}, {0, 0, -1}},
+                                           SteerCase{"Left_MinusX", {-40, 0}, {-1, 0, 0}},
+                                           SteerCase{
+                                               "UpRight_Diagonal", {30, -30}, {kDiagonal, 0, kDiagonal}},
+                                           SteerCase{"FarDrag_SameSpeed", {0, -400}, {0, 0, 1}}),
+                         [](const ::testing::TestParamInfo<SteerCase>& info) { return info.param.name; });
 
 TEST(HeroSteering, APressWithoutDragFacesPlusZAndReleaseStopsAtOnce) {
     Steering g;
@@ -141,18 +148,31 @@ TEST(HeroSteering, HighGroundBeyondThePoolEdgeIsNotThePool) {
     EXPECT_FALSE(g.hero().isInPool);
 }
 
-TEST(HeroSteering, FallGuardLiftsAFallenHeroOnlyWhileItCanMove) {
+struct FallCase {
+    const char* name;
+    bool isMove;
+    bool lifted;
+};
+
+struct HeroFallGuard : ::testing::TestWithParam<FallCase> {};
+
+TEST_P(HeroFallGuard, LiftsAFallenHeroOnlyWhileItCanMove) {
+    const FallCase& c = GetParam();
     Steering g;
+    g.hero().isMove = c.isMove;
     g.place("Hero", Vec3(100, -3.5f, 0));  // over nothing
     g.frames(1);
-    EXPECT_GT(g.pos().y, 2.0f);
-
-    Steering blocked;
-    blocked.hero().isMove = false;
-    blocked.place("Hero", Vec3(100, -3.5f, 0));
-    blocked.frames(1);
-    EXPECT_LT(blocked.pos().y, -3.0f);
+    if (c.lifted) {
+        EXPECT_GT(g.pos().y, 2.0f);
+    } else {
+        EXPECT_LT(g.pos().y, -3.0f);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Movement, HeroFallGuard,
+                         ::testing::Values(FallCase{"FreeToMove_Lifted", true, true},
+                                           FallCase{"Blocked_KeepsFalling", false, false}),
+                         [](const ::testing::TestParamInfo<FallCase>& info) { return info.param.name; });
 
 TEST(HeroSteering, HeightIsClampedOnlyWhileThePointerIsHeld) {
     Steering g;
@@ -164,27 +184,34 @@ TEST(HeroSteering, HeightIsClampedOnlyWhileThePointerIsHeld) {
     EXPECT_LE(g.pos().y, 2.0f);
 }
 
-TEST(HeroZones, IndoorAndWheelZonesSwitchTheMainCamera) {
+struct CameraZoneCase {
+    const char* name;
+    float x;  // where on the beach the zone lies
+    const char* camera;
+};
+
+struct HeroCameraZone : ::testing::TestWithParam<CameraZoneCase> {};
+
+TEST_P(HeroCameraZone, SwitchesTheMainCameraWhileTheHeroIsInside) {
+    const CameraZoneCase& c = GetParam();
     Steering g;
     auto priority = [&](const char* cam) { return g.get<VirtualCamera>(cam).priority(); };
-    g.place("Hero", Vec3(20, 0.05f, -5));
+    g.place("Hero", Vec3(c.x, 0.05f, -5));
     g.run(0.1f);
-    EXPECT_EQ(priority("Vcam1"), 20);
+    EXPECT_EQ(priority(c.camera), 20);
     EXPECT_EQ(priority("Vcam2"), 5);
     g.place("Hero", Vec3(0, 0.05f, -5));
     g.run(0.1f);
-    EXPECT_EQ(priority("Vcam1"), 5);
-    EXPECT_EQ(priority("Vcam2"), 20);
-
-    g.place("Hero", Vec3(-20, 0.05f, -5));
-    g.run(0.1f);
-    EXPECT_EQ(priority("Vcam3"), 20);
-    EXPECT_EQ(priority("Vcam2"), 5);
-    g.place("Hero", Vec3(0, 0.05f, -5));
-    g.run(0.1f);
-    EXPECT_EQ(priority("Vcam3"), 5);
+    EXPECT_EQ(priority(c.camera), 5);
     EXPECT_EQ(priority("Vcam2"), 20);
 }
+
+INSTANTIATE_TEST_SUITE_P(Zones, HeroCameraZone,
+                         ::testing::Values(CameraZoneCase{"Indoor_Vcam1", 20.0f, "Vcam1"},
+                                           CameraZoneCase{"WheelFortune_Vcam3", -20.0f, "Vcam3"}),
+                         [](const ::testing::TestParamInfo<CameraZoneCase>& info) {
+                             return info.param.name;
+                         });
 
 TEST(HeroZones, AMenuZoneOpensOnlyWithTheFingerUpAndOncePerVisit) {
     Steering g;

@@ -48,8 +48,8 @@ TEST(MoneyStack, TakesOneNotePerStepUpToCapacityAndShowsTheFullNotice) {
     EXPECT_EQ(g.pile().moneyNum(), 3);
     EXPECT_TRUE(g.object("Hero/MaxText").activeSelf());
     g.run(0.4f);
-    EXPECT_FLOAT_EQ(g.gm().MoneyAmount, 60);
-    EXPECT_FLOAT_EQ(g.gm().BodyMoney, 60);
+    EXPECT_FLOAT_EQ(g.gm().MoneyAmount(), 60);
+    EXPECT_FLOAT_EQ(g.gm().BodyMoney(), 60);
     EXPECT_EQ(g.pile().moneyNum(), 3) << "a full hero takes nothing";
 
     // The notice hides 0.5 s after showing and is shown again while the hero stays full.
@@ -66,7 +66,7 @@ TEST(MoneyStack, TakesOneNotePerStepUpToCapacityAndShowsTheFullNotice) {
     g.hero().maxStackNumber = 4;
     g.run(0.3f);
     EXPECT_EQ(g.hero().stackNumber, 4);
-    EXPECT_FLOAT_EQ(g.gm().MoneyAmount, 80);
+    EXPECT_FLOAT_EQ(g.gm().MoneyAmount(), 80);
 }
 
 TEST(MoneyStack, NotesFlyToRisingHeightsAndGrowTheStackVisual) {
@@ -108,7 +108,7 @@ TEST(MoneyStack, WithoutStackModeMoneyIsCreditedButNotCounted) {
     g.place("Hero", Vec3(10, 0.05f, 0));
     g.run(0.5f);
     EXPECT_EQ(g.hero().stackNumber, 0);
-    EXPECT_GE(g.gm().MoneyAmount, 120.0f);
+    EXPECT_GE(g.gm().MoneyAmount(), 120.0f);
 }
 
 TEST(MoneyStack, LoadAndDecreaseDrawTheStackFromMoney) {
@@ -132,8 +132,7 @@ TEST(MoneyStack, LoadAndDecreaseDrawTheStackFromMoney) {
 
 struct Depositing : Stack {
     Depositing() {
-        gm().BodyMoney = 60;
-        gm().MoneyAmount = 60;
+        gm().SetMoney(60, 60, gm().SafeMoney());
         hero().MoneyDecrease(60);  // three notes counted, two note objects in moneyList
         place("Hero", Vec3(-10, 0.05f, 0));
     }
@@ -144,9 +143,9 @@ TEST(Deposit, MovesTenPerNoteFromBodyToSafeMoneyAndKeepsTheBalance) {
     ASSERT_EQ(g.hero().stackNumber, 3);
     g.run(1.0f);
     EXPECT_EQ(g.hero().stackNumber, 0);
-    EXPECT_FLOAT_EQ(g.gm().BodyMoney, 30);
-    EXPECT_FLOAT_EQ(g.gm().SafeMoney, 30) << "the step without a note object still pays in";
-    EXPECT_FLOAT_EQ(g.gm().MoneyAmount, 60);
+    EXPECT_FLOAT_EQ(g.gm().BodyMoney(), 30);
+    EXPECT_FLOAT_EQ(g.gm().SafeMoney(), 30) << "the step without a note object still pays in";
+    EXPECT_FLOAT_EQ(g.gm().MoneyAmount(), 60);
     EXPECT_TRUE(g.hero().moneyList.empty());
     EXPECT_EQ(g.scene().find("Hero/StackParent/Carried1"), nullptr) << "paid notes are destroyed";
     EXPECT_EQ(g.object("Bank").transform().childCount(), 1u) << "only the zone is left under the bank";
@@ -159,22 +158,22 @@ TEST(Deposit, NeedsTheFingerUpAndMoney) {
     g.hero().isMove = false;  // stand still with the finger held
     g.run(0.5f);
     EXPECT_EQ(g.hero().stackNumber, 3);
-    EXPECT_FLOAT_EQ(g.gm().SafeMoney, 0);
+    EXPECT_FLOAT_EQ(g.gm().SafeMoney(), 0);
 
     Depositing broke;
-    broke.gm().BodyMoney = 0;
+    broke.gm().SetMoney(broke.gm().MoneyAmount(), 0, broke.gm().SafeMoney());
     broke.run(0.5f);
     EXPECT_EQ(broke.hero().stackNumber, 3);
 }
 
 TEST(Deposit, NeverDrivesBodyMoneyBelowZero) {
     Depositing g;
-    g.gm().BodyMoney = 15;  // less than the three notes in flight would move
-    g.gm().SafeMoney = 45;
+    g.gm().SetMoney(g.gm().MoneyAmount(), 15,
+                    45);  // less body money than the three notes in flight would move
     g.run(1.0f);
-    EXPECT_FLOAT_EQ(g.gm().BodyMoney, 0);
-    EXPECT_FLOAT_EQ(g.gm().SafeMoney, 60);
-    EXPECT_FLOAT_EQ(g.gm().BodyMoney + g.gm().SafeMoney, g.gm().MoneyAmount);
+    EXPECT_FLOAT_EQ(g.gm().BodyMoney(), 0);
+    EXPECT_FLOAT_EQ(g.gm().SafeMoney(), 60);
+    EXPECT_FLOAT_EQ(g.gm().BodyMoney() + g.gm().SafeMoney(), g.gm().MoneyAmount());
 }
 
 }  // namespace

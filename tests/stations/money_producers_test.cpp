@@ -96,7 +96,7 @@ struct Fire : GameHarness {
         load("resort_small");
         run(0.2f);
         GameManager& gm = get<GameManager>("GameManager");
-        gm.MoneyAmount = gm.BodyMoney = 50;
+        gm.SetMoney(50, 50, gm.SafeMoney());
     }
     GameManager& gm() { return get<GameManager>("GameManager"); }
     int burntNotes() {
@@ -112,9 +112,9 @@ TEST(FireMoney, ThrowsTwentyEveryFourTenthsWhileTheBalanceLasts) {
     g.place("Hero", Vec3(-10, 0.05f, 5));
     std::vector<float> balances;
     for (int i = 0; i < 120; ++i) {
-        const float before = g.gm().MoneyAmount;
+        const float before = g.gm().MoneyAmount();
         g.frames(1);
-        if (g.gm().MoneyAmount != before) balances.push_back(g.gm().MoneyAmount);
+        if (g.gm().MoneyAmount() != before) balances.push_back(g.gm().MoneyAmount());
     }
     ASSERT_EQ(balances.size(), 3u);
     EXPECT_FLOAT_EQ(balances[0], 30);
@@ -131,7 +131,7 @@ TEST(FireMoney, TakesNothingWithTheFingerDown) {
     g.get<Hero>("Hero").isMove = false;
     g.place("Hero", Vec3(-10, 0.05f, 5));
     g.run(1.0f);
-    EXPECT_FLOAT_EQ(g.gm().MoneyAmount, 50);
+    EXPECT_FLOAT_EQ(g.gm().MoneyAmount(), 50);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ struct Stations : GameHarness {
     GameManager& gm() { return get<GameManager>("GameManager"); }
     Hero& hero() { return get<Hero>("Hero"); }
     Table& table(const std::string& name) { return get<Table>(name); }
-    void setBalance(float b) { gm().MoneyAmount = gm().BodyMoney = b; }
+    void setBalance(float b) { gm().SetMoney(b, b, gm().SafeMoney()); }
     void standOn(const std::string& station) {
         place("Hero", object(station).transform().position() + Vec3(0, 0.05f, 0));
     }
@@ -48,7 +48,7 @@ TEST(BuyByStanding, PaysThePriceEvenlyOverItsTime) {
     EXPECT_NEAR(t.amount, 25.0f, 0.7f);
     EXPECT_NEAR(g.fill("Sunbed"), t.amount / 50.0f, 1e-6f);
     EXPECT_EQ(g.price("Sunbed"), GameManager::ExchangeMoney(50.0f - t.amount));
-    EXPECT_NEAR(g.gm().MoneyAmount, 1000.0f - t.amount, 0.01f);
+    EXPECT_NEAR(g.gm().MoneyAmount(), 1000.0f - t.amount, 0.01f);
 
     float boughtAt = 0;
     for (int i = 0; i < 120 && !t.isBuy; ++i) {
@@ -58,14 +58,14 @@ TEST(BuyByStanding, PaysThePriceEvenlyOverItsTime) {
     EXPECT_TRUE(t.isBuy);
     EXPECT_NEAR(boughtAt, 0.2f + 3.0f, 0.1f);
     EXPECT_FLOAT_EQ(t.amount, 50.0f);
-    EXPECT_NEAR(g.gm().MoneyAmount, 950.0f, 0.01f) << "never more than the price";
+    EXPECT_NEAR(g.gm().MoneyAmount(), 950.0f, 0.01f) << "never more than the price";
     EXPECT_FLOAT_EQ(g.fill("Sunbed"), 1.0f);
     EXPECT_FALSE(g.object("Sunbed/BuyArea").activeSelf());
     EXPECT_EQ(g.prefs().getInt("Sunbed"), 1);
 
     // A bought station ignores further stays.
     g.run(1.0f);
-    EXPECT_NEAR(g.gm().MoneyAmount, 950.0f, 0.01f);
+    EXPECT_NEAR(g.gm().MoneyAmount(), 950.0f, 0.01f);
 }
 
 TEST(BuyByStanding, NothingIsPaidWhileTheFingerIsDown) {
@@ -77,7 +77,7 @@ TEST(BuyByStanding, NothingIsPaidWhileTheFingerIsDown) {
     g.run(1.0f);
     EXPECT_FLOAT_EQ(g.table("Sunbed").amount, 0.0f);
     EXPECT_EQ(g.price("Sunbed"), "$ 50");
-    EXPECT_FLOAT_EQ(g.gm().MoneyAmount, 1000.0f);
+    EXPECT_FLOAT_EQ(g.gm().MoneyAmount(), 1000.0f);
 
     g.hero().isMove = true;
     g.release();
@@ -92,7 +92,7 @@ TEST(BuyByStanding, ABalanceBelowOneSliceIsPaidOutAndTheStationWaits) {
     g.standOn("Sunbed");
     g.run(2.0f);
     Table& t = g.table("Sunbed");
-    EXPECT_FLOAT_EQ(g.gm().MoneyAmount, 0.0f);
+    EXPECT_FLOAT_EQ(g.gm().MoneyAmount(), 0.0f);
     EXPECT_NEAR(t.amount, 20.0f, 1e-3f);
     EXPECT_EQ(g.price("Sunbed"), "$ 30");
     EXPECT_FALSE(t.isBuy);
@@ -105,7 +105,7 @@ TEST(BuyByStanding, ABalanceBelowOneSliceIsPaidOutAndTheStationWaits) {
     g.run(1.0f);
     EXPECT_EQ(g.gm().cNum, customers + 1) << "bought once, one customer";
     EXPECT_GE(t.buyTime, t.buySpeed) << "partial payments count full steps, so time completes it";
-    EXPECT_GE(g.gm().MoneyAmount, 70.0f - 1e-3f) << "the shortfall is not charged";
+    EXPECT_GE(g.gm().MoneyAmount(), 70.0f - 1e-3f) << "the shortfall is not charged";
 }
 
 TEST(BuyByStanding, OneSliceExactlyAndOneAndAHalfSlices) {
@@ -137,9 +137,9 @@ TEST(BuyByStanding, TheLastSliceChargesOnlyWhatIsStillOwed) {
         Table& t = g.table("Sunbed");
         t.amount = 49.9f;
         g.standOn("Sunbed");
-        for (int i = 0; i < 10 && g.gm().MoneyAmount == c.balance; ++i) g.frames(1);
+        for (int i = 0; i < 10 && g.gm().MoneyAmount() == c.balance; ++i) g.frames(1);
         g.frames(5);
-        EXPECT_NEAR(g.gm().MoneyAmount, c.wantBalance, 1e-4f) << c.balance;
+        EXPECT_NEAR(g.gm().MoneyAmount(), c.wantBalance, 1e-4f) << c.balance;
         EXPECT_NEAR(t.amount, c.wantAmount, 1e-4f) << c.balance;
         EXPECT_EQ(t.isBuy, c.bought) << c.balance;
     }
@@ -161,7 +161,7 @@ TEST(BuyByStanding, LeavingKeepsWhatWasPaid) {
     g.standOn("Sunbed");
     g.run(2.5f);
     EXPECT_TRUE(t.isBuy);
-    EXPECT_NEAR(g.gm().MoneyAmount, 950.0f, 0.01f);
+    EXPECT_NEAR(g.gm().MoneyAmount(), 950.0f, 0.01f);
 }
 
 TEST(BuyByStanding, APaidUpStationIsBoughtWithNoMoneyAndTheFingerDown) {
