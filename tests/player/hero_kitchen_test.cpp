@@ -131,9 +131,9 @@ TEST_F(HeroKitchen, OneSushiFromFishRiceAndSeaweedToASeatedCustomer) {
     EXPECT_FALSE(table.isFastFood);
     EXPECT_EQ(pile.moneyNum(), before + 2);
     GameManager& gm = game.get<GameManager>("GameManager");
-    const float balance = gm.MoneyAmount;
+    const float balance = gm.MoneyAmount();
     stand(kTerminal1Pile, 1.0f);
-    EXPECT_FLOAT_EQ(gm.MoneyAmount, balance + 20.0f * static_cast<float>(before + 2));
+    EXPECT_FLOAT_EQ(gm.MoneyAmount(), balance + 20.0f * static_cast<float>(before + 2));
 }
 
 TEST_F(HeroKitchen, DroppedIngredientsClimbTheirStackInTwoRowsAndTakeTheirKindsTurn) {
