@@ -170,19 +170,35 @@ TEST_F(Kitchen, MakerAtItsLimitLeavesTheIngredientsOnTheStacks) {
     EXPECT_FALSE(maker.isWork);
 }
 
-TEST_F(Kitchen, TwoMakersSharingOneKitchenMakeOneSushiFromOneSet) {
+TEST_F(Kitchen, MakersSharingOneKitchenEachWorkOnASetOfTheirOwn) {
     SushiSpawn& maker = game.get<SushiSpawn>("SushiMaker");
     SushiSpawn& conveyor = game.get<SushiSpawn>("ConveyorMaker");
     conveyor.kitchenArea = game.object("Kitchen");
+    KitchenArea& k = game.get<KitchenArea>("Kitchen");
     for (int kind = 1; kind <= 3; ++kind) stock("Kitchen", kind, 1);
     game.frames(1);
-    ASSERT_TRUE(maker.isWork);
-    ASSERT_TRUE(conveyor.isWork);
+    // One set: one maker at work, the other waits instead of working for nothing.
+    EXPECT_NE(maker.isWork, conveyor.isWork);
+    EXPECT_EQ(k.FreeSets(), 0);
+    // A second set is for the other one.
+    for (int kind = 1; kind <= 3; ++kind) stock("Kitchen", kind, 1);
+    game.frames(1);
+    EXPECT_TRUE(maker.isWork);
+    EXPECT_TRUE(conveyor.isWork);
     game.run(4.1f);
-    EXPECT_EQ(maker.fishNum() + conveyor.fishNum(), 1);
-    EXPECT_EQ(game.get<KitchenArea>("Kitchen").kStack1Number(), 0);
+    EXPECT_EQ(maker.fishNum() + conveyor.fishNum(), 2);
+    EXPECT_EQ(k.kStack1Number(), 0);
     EXPECT_FALSE(maker.isWork);
     EXPECT_FALSE(conveyor.isWork);
+
+    // A stack emptied behind the makers' backs: the sushi under way is not made.
+    for (int kind = 1; kind <= 3; ++kind) stock("Kitchen", kind, 1);
+    game.frames(1);
+    game.scene().destroy(k.kStack2List.takeNewest());
+    game.run(4.1f);
+    EXPECT_EQ(maker.fishNum() + conveyor.fishNum(), 2);
+    EXPECT_EQ(k.kStack1Number(), 1);
+    EXPECT_FALSE(maker.isWork || conveyor.isWork);
 }
 
 TEST_F(Kitchen, TurntableSushiStartAtTheConveyorsOriginAndStayCounted) {

@@ -1,6 +1,9 @@
 #include "stations/kitchen/kitchen_area.h"
 
+#include <algorithm>
+
 #include "platform/fields.h"
+#include "stations/kitchen/sushi_spawn.h"
 
 namespace resort {
 
@@ -40,6 +43,31 @@ GameObject* KitchenArea::StackObject(int tip) const {
 
 bool KitchenArea::HasFullSet() const {
     return !kStack1List.empty() && !kStack2List.empty() && !kStack3List.empty();
+}
+
+int KitchenArea::FreeSets() const {
+    int sets = std::min(kStack1List.count(), std::min(kStack2List.count(), kStack3List.count()));
+    // A promise counts only while its maker is still at work on this kitchen.
+    for (const ObjectRef& maker : promised_) {
+        const SushiSpawn* cook = maker ? maker->getComponent<SushiSpawn>() : nullptr;
+        if (cook && cook->isWork && cook->kitchenArea == &gameObject()) --sets;
+    }
+    return std::max(sets, 0);
+}
+
+void KitchenArea::Promise(GameObject& maker) {
+    Release(maker);
+    promised_.erase(std::remove_if(promised_.begin(), promised_.end(), [](const ObjectRef& m) { return !m; }),
+                    promised_.end());
+    promised_.emplace_back(maker);
+}
+
+void KitchenArea::Release(const GameObject& maker) {
+    for (auto it = promised_.begin(); it != promised_.end(); ++it)
+        if (it->get() == &maker) {
+            promised_.erase(it);
+            return;
+        }
 }
 
 }  // namespace resort

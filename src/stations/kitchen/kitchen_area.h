@@ -3,6 +3,8 @@
 // height and the maker's "is there one" can never disagree.
 #pragma once
 
+#include <vector>
+
 #include "platform/object.h"
 #include "platform/registry.h"
 #include "stations/pile.h"
@@ -31,8 +33,16 @@ class KitchenArea : public Behaviour {
     GameObject* StackObject(int tip) const;
     // Whether every stack holds at least one ingredient.
     bool HasFullSet() const;
+    // Sets of one ingredient of each kind that no maker is working on yet. Makers sharing the kitchen
+    // promise themselves a set while they work, so two of them never start on the same one.
+    int FreeSets() const;
+    void Promise(GameObject& maker);
+    void Release(const GameObject& maker);
 
     void visitFields(FieldVisitor& v) override;
+
+  private:
+    std::vector<ObjectRef> promised_;
 };
 
 }  // namespace resort

@@ -39,8 +39,9 @@ void SushiSpawn::Trigger(const char* name) {
 
 void SushiSpawn::update() {
     if (fishNum() >= maxLimit || isWork) return;
-    const KitchenArea* kitchen = Kitchen();
-    if (!kitchen || !kitchen->HasFullSet()) return;
+    KitchenArea* kitchen = Kitchen();
+    if (!kitchen || kitchen->FreeSets() < 1) return;
+    kitchen->Promise(gameObject());
     isWork = true;
     Trigger("work");
     scene()
@@ -54,12 +55,14 @@ void SushiSpawn::update() {
         });
 }
 
-// The ingredients are eaten only now, so what is dropped during the work waits for the next sushi. Two
-// makers may share one kitchen: one that finds a stack emptied by the other makes nothing this time.
+// The ingredients are eaten only now, so what is dropped during the work waits for the next sushi. Makers
+// sharing one kitchen each work on a set of their own; should a stack be short all the same (its
+// ingredients taken away some other way), no sushi is made this time.
 void SushiSpawn::Finish() {
     if (slider) slider->setFillAmount(0.0f);
     isWork = false;
     KitchenArea* kitchen = Kitchen();
+    if (kitchen) kitchen->Release(gameObject());
     if (!kitchen || !kitchen->HasFullSet() || !fishTemplate) {
         Trigger("idle");
         return;
