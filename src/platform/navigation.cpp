@@ -11,6 +11,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "platform/assert.h"
 #include "platform/fields.h"
 #include "platform/navigation_build.h"
 #include "platform/scene.h"
@@ -225,6 +226,9 @@ struct Navigation::Impl {
 
     void leave(NavAgent& a) {
         if (!crowd || a.slot_ < 0) return;
+        RESORT_ASSERT(
+            static_cast<size_t>(a.slot_) < slots.size() && slots[static_cast<size_t>(a.slot_)] == &a,
+            "agent's crowd slot is not its own");
         crowd->removeAgent(a.slot_);
         slots[static_cast<size_t>(a.slot_)] = nullptr;
         --active;
