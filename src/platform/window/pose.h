@@ -9,8 +9,8 @@
 //                                             raised sliding, busy working
 //   "Head"                      nods a little walking
 // The parameters read are the booleans "walk", "swim", "carry", "sit", "slide", "work" (also working
-// while more "work" than "idle" triggers have been fired); the Animator's speed scales the rhythm. Poses ease in and out over a few frames. Game state is never touched: the
-// pose exists only in what is drawn.
+// while more "work" than "idle" triggers have been fired); the Animator's speed scales the rhythm. Poses ease
+// in and out over a few frames. Game state is never touched: the pose exists only in what is drawn.
 #pragma once
 
 #include <string_view>
