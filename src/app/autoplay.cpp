@@ -218,7 +218,7 @@ void Autoplay::choose(const Hero& hero, double now) {
         }
     }
 
-    if (chooseKitchenSushi(hero, now) || chooseKitchenGather(hero, now)) return;
+    if (chooseKitchenSushi(hero, now) || chooseKitchenRound(hero, now)) return;
 
     // Money: the pile with the most notes for the walk, station piles included.
     if (hero.stackNumber < hero.maxStackNumber) {
@@ -242,6 +242,9 @@ void Autoplay::choose(const Hero& hero, double now) {
             return;
         }
     }
+
+    // With the money collected (or no room for more), cook: ingredients for the kitchen.
+    if (chooseKitchenGather(hero, now)) return;
 
     // Drinks for sunbeds whose customers are on their way.
     if (have < sunbedsBought && drinkRoom > 0) {

@@ -105,6 +105,8 @@ class Autoplay {
     // Jobs that start with empty hands: fetch sushi for a waiting table, gather a set of ingredients.
     bool chooseKitchenSushi(const Hero& hero, double now);
     bool chooseKitchenGather(const Hero& hero, double now);
+    // A new kitchen round before the money, when the last one was a while ago.
+    bool chooseKitchenRound(const Hero& hero, double now);
     bool kitchenFinished(const Hero& hero, bool& done) const;
     void kitchenTally(const Hero& hero);
     int wantsFood() const;
@@ -125,6 +127,8 @@ class Autoplay {
     std::vector<Ref<KitchenArea>> kitchens_;
     std::vector<Ref<SushiSpawn>> makers_;
     int droppedBefore_ = 0;
+    // A kitchen round may go before collecting money from this time on (one every kKitchenRound s).
+    double kitchenRoundAt_ = 0.0;
 
     Goal goal_;
     Tally tally_;

@@ -7,6 +7,7 @@
 #include "app/autoplay.h"
 #include "assistants/assistant.h"
 #include "core/game_manager.h"
+#include "platform/engine.h"
 #include "platform/scene.h"
 #include "player/hero.h"
 #include "stations/kitchen/fish_spawn.h"
@@ -21,6 +22,9 @@ namespace {
 
 // Ingredients carried at once before the bot drops them: one set.
 constexpr int kSetSize = 3;
+// Money piles refill all the time; a kitchen round goes first at most this often, or the kitchen would
+// wait for empty piles that never come.
+constexpr double kKitchenRound = 40.0;
 // The stacks are kept this deep per kind; more would only wait there.
 constexpr int kStockPerKind = 2;
 
@@ -65,6 +69,7 @@ int producerKind(const FishSpawn& p) {
 }  // namespace
 
 void Autoplay::refreshKitchen(const Scene& scene) {
+    kitchenRoundAt_ = engine_.time().time + kKitchenRound;
     producers_.clear();
     kitchens_.clear();
     makers_.clear();
@@ -172,6 +177,12 @@ bool Autoplay::chooseKitchenSushi(const Hero& hero, double now) {
     return true;
 }
 
+bool Autoplay::chooseKitchenRound(const Hero& hero, double now) {
+    if (now < kitchenRoundAt_ || !chooseKitchenGather(hero, now)) return false;
+    kitchenRoundAt_ = now + kKitchenRound;
+    return true;
+}
+
 // The producer of the kind the nearest kitchen is shortest of, counting what is already carried.
 bool Autoplay::chooseKitchenGather(const Hero& hero, double now) {
     if (kitchens_.empty() || producers_.empty()) return false;
@@ -217,9 +228,9 @@ bool Autoplay::chooseKitchenGather(const Hero& hero, double now) {
         if (!p || !alive(p->gameObject()) || skipped(Task::gatherIngredients, static_cast<int>(i), now))
             continue;
         const int kind = producerKind(*p);
-        if (kind == 0 || need[kind] >= bestNeed + (best < 0 ? 0 : 1)) continue;
+        if (kind == 0 || need[kind] >= kStockPerKind) continue;
         const float d = flat(pos, p->transform().position());
-        if (best < 0 || need[kind] < bestNeed || d < bestDistance) {
+        if (best < 0 || need[kind] < bestNeed || (need[kind] == bestNeed && d < bestDistance)) {
             best = static_cast<int>(i);
             bestNeed = need[kind];
             bestDistance = d;

@@ -22,9 +22,9 @@ namespace {
 using test::GameHarness;
 
 const Vec3 kAway(0, 0, 0);
-const Vec3 kFishArea(-8, 0, 8);
-const Vec3 kRiceArea(-5, 0, 8);
-const Vec3 kSeaweedArea(-2, 0, 8);
+const Vec3 kFishArea(-6, 0, 4);
+const Vec3 kRiceArea(-6, 0, 8);
+const Vec3 kSeaweedArea(-6, 0, 12);
 const Vec3 kKitchen(3, 0, 8);
 const Vec3 kSushiArea(9, 0, 8);
 const Vec3 kTerminal1Service(10.8f, 0, -8);
