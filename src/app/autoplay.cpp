@@ -86,6 +86,7 @@ void Autoplay::refresh(Scene& scene) {
         if (m->gameObject().compareTag("DrinkSpawn")) counters_.emplace_back(m);
     }
 
+    refreshKitchen(scene);
     goal_ = Goal();
     skips_.clear();
     refreshMenus(scene);
@@ -137,6 +138,7 @@ void Autoplay::choose(const Hero& hero, double now) {
         begin(Task::tutorial, -1, gm.target->transform().position(), hero, now);
         return;
     }
+    if (chooseKitchenCarried(hero, now)) return;
 
     const int have = carried(hero);
     int waitingCount = 0;
@@ -218,6 +220,8 @@ void Autoplay::choose(const Hero& hero, double now) {
         }
     }
 
+    if (chooseKitchenSushi(hero, now) || chooseKitchenRound(hero, now)) return;
+
     // Money: the pile with the most notes for the walk, station piles included.
     if (hero.stackNumber < hero.maxStackNumber) {
         int pileAt = -1;
@@ -240,6 +244,9 @@ void Autoplay::choose(const Hero& hero, double now) {
             return;
         }
     }
+
+    // With the money collected (or no room for more), cook: ingredients for the kitchen.
+    if (chooseKitchenGather(hero, now)) return;
 
     // Drinks for sunbeds whose customers are on their way.
     if (have < sunbedsBought && drinkRoom > 0) {
@@ -266,6 +273,9 @@ void Autoplay::choose(const Hero& hero, double now) {
 }
 
 bool Autoplay::finished(const Hero& hero, double now) const {
+    bool kitchenTask = false;
+    const bool kitchenDone = kitchenFinished(hero, kitchenTask);
+    if (kitchenTask) return kitchenDone;
     const GameManager& gm = *gm_;
     const size_t i = static_cast<size_t>(std::max(goal_.index, 0));
     switch (goal_.task) {
@@ -305,6 +315,11 @@ bool Autoplay::finished(const Hero& hero, double now) const {
         case Task::upgrade:
         case Task::wheel:
             return menuVisitFinished(now);
+        case Task::gatherIngredients:
+        case Task::dropIngredients:
+        case Task::fetchSushi:
+        case Task::serveSushi:
+            return kitchenDone;
     }
     return true;
 }
@@ -350,6 +365,7 @@ void Autoplay::step() {
         if (goal_.task == Task::buy && i < stations_.size() && stations_[i].table &&
             stations_[i].table->isBuy)
             ++tally_.bought;
+        kitchenTally(*hero);
         goal_ = Goal();
         release();
     }

@@ -18,6 +18,9 @@ class MoneySpawn;
 class Upgrade;
 class Bonus;
 class Button;
+class FishSpawn;
+class KitchenArea;
+class SushiSpawn;
 
 class Autoplay {
   public:
@@ -32,7 +35,12 @@ class Autoplay {
         leavePool,
         idle,
         upgrade,
-        wheel
+        wheel,
+        // The kitchen: ingredients from their producers to the stacks, sushi from a maker to a table.
+        gatherIngredients,
+        dropIngredients,
+        fetchSushi,
+        serveSushi,
     };
 
     // What the bot has done so far, as it saw it happen.
@@ -43,6 +51,8 @@ class Autoplay {
         int upgrades = 0;   // upgrade-panel purchases, hires included
         int hires = 0;      // assistants hired
         int spins = 0;      // bonus-wheel spins
+        int ingredientsDropped = 0;
+        int sushiServed = 0;  // sushi handed over at a station
     };
 
     explicit Autoplay(Engine& engine);
@@ -96,6 +106,20 @@ class Autoplay {
     Vec3 poolExit(const Vec3& from) const;
     int carried(const Hero& hero) const;
 
+    // The kitchen (autoplay_kitchen.cpp).
+    void refreshKitchen(const Scene& scene);
+    // Jobs that finish what is in the hands: drop ingredients, serve carried sushi.
+    bool chooseKitchenCarried(const Hero& hero, double now);
+    // Jobs that start with empty hands: fetch sushi for a waiting table, gather a set of ingredients.
+    bool chooseKitchenSushi(const Hero& hero, double now);
+    bool chooseKitchenGather(const Hero& hero, double now);
+    // A new kitchen round before the money, when the last one was a while ago.
+    bool chooseKitchenRound(const Hero& hero, double now);
+    bool kitchenFinished(const Hero& hero, bool& done) const;
+    void kitchenTally(const Hero& hero);
+    int wantsFood() const;
+    int foodTable(const Vec3& from, double now) const;
+
     Engine& engine_;
     const Scene* scene_ = nullptr;
     bool hadManager_ = false;
@@ -107,6 +131,12 @@ class Autoplay {
     std::vector<Ref<MoneySpawn>> piles_;
     std::vector<Ref<MoneySpawn>> counters_;
     std::vector<Skip> skips_;
+    std::vector<Ref<FishSpawn>> producers_;
+    std::vector<Ref<KitchenArea>> kitchens_;
+    std::vector<Ref<SushiSpawn>> makers_;
+    int droppedBefore_ = 0;
+    // A kitchen round may go before collecting money from this time on (one every kKitchenRound s).
+    double kitchenRoundAt_ = 0.0;
 
     // ---- Menus (autoplay_menus.cpp): visits to the upgrade spot and the bonus wheel, and taps inside ----
     void refreshMenus(Scene& scene);

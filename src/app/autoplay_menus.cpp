@@ -14,6 +14,7 @@
 #include "platform/scene.h"
 #include "platform/ui.h"
 #include "player/hero.h"
+#include "stations/kitchen/sushi_spawn.h"
 #include "stations/table.h"
 
 namespace resort {
@@ -23,9 +24,9 @@ namespace {
 // Taps wait this long after the panel has come to rest and after each other, as a person's would.
 constexpr double kTapPause = 0.35;
 // Upgrades bought per visit, so a visit does not spend what the next station needs.
-constexpr int kPurchasesPerVisit = 2;
+constexpr int kPurchasesPerVisit = 3;
 // After a visit the bot leaves each spot alone for a while.
-constexpr double kUpgradeCooldown = 40.0;
+constexpr double kUpgradeCooldown = 120.0;
 constexpr double kWheelCooldown = 60.0;
 constexpr double kVisitTimeout = 3.0;
 // How far from a spot's middle the bot walks to leave it.
@@ -73,7 +74,7 @@ Button* Autoplay::affordableUpgrade() const {
     if (!u || !gm_) return nullptr;
     const float balance = gm_->MoneyAmount();
     // Hiring first: an assistant works for the resort from then on; then the hero's capacity, the
-    // assistants' capacity and speed, and last the hero's speed.
+    // assistants' speed and capacity, and last the hero's speed.
     struct Option {
         const Ref<Button>& button;
         int price;
@@ -82,11 +83,15 @@ Button* Autoplay::affordableUpgrade() const {
     // More capacity is worth buying only while the carried stack is close to full.
     const Hero* h = hero_.get();
     const bool stackTight = h && h->stackNumber * 5 >= h->maxStackNumber * 4;
+    // Assistants leave home only with a full load: a bigger load pays only while sushi waits uncollected.
+    bool sushiWaits = false;
+    for (const Ref<SushiSpawn>& m : makers_)
+        if (m && m->gameObject().activeInHierarchy() && m->fishNum() >= m->maxLimit) sushiWaits = true;
     const Option options[] = {
         {u->helperAddBut, u->helperAddPrice, u->helperAddCount < Upgrade::kMaxHelpers},
         {u->yourCapacityBut, u->yourCapacityPrice, stackTight},
-        {u->helperCapacityBut, u->helperCapacityPrice, u->helperAddCount > 0},
         {u->helperSpeedBut, u->helperSpeedPrice, u->helperAddCount > 0},
+        {u->helperCapacityBut, u->helperCapacityPrice, u->helperAddCount > 0 && sushiWaits},
         {u->yourSpeedBut, u->yourSpeedPrice, true},
     };
     for (const Option& o : options)

@@ -39,14 +39,16 @@ TEST(AutoplayMenus, SpinsTheWheelThenHiresAndUpgradesByTapping) {
     EXPECT_EQ(t.hires, 2);
     EXPECT_EQ(g.upgrade().helperAddCount, 2);
     EXPECT_TRUE(g.object("Assistants/Assistant2").activeSelf());
-    EXPECT_FLOAT_EQ(g.gm().MoneyAmount(), 1500.0f) << "two hires, 500 and 1000";
+    EXPECT_LE(g.gm().MoneyAmount(), 1500.0f) << "two hires, 500 and 1000, hiring first";
+    EXPECT_FLOAT_EQ(g.prefs().getFloat(storekeys::TotalMoney), g.gm().MoneyAmount());
+    const int firstVisit = t.upgrades;
     EXPECT_EQ(g.prefs().getInt(storekeys::helperAddCount), 2);
     EXPECT_FALSE(g.upgrade().IsOpen());
     EXPECT_FALSE(g.bonus().IsOpen());
     EXPECT_TRUE(g.hero().isMove);
 
-    g.play(60.0f);
-    EXPECT_GT(t.upgrades, 2) << "back at the spot after a while for more";
+    g.play(150.0f);
+    EXPECT_GT(t.upgrades, firstVisit) << "back at the spot after a while for more";
     EXPECT_EQ(t.spins, 1) << "the wheel waits a day";
 }
 
