@@ -1,7 +1,7 @@
 // Draws the 3D scene with OpenGL ES 3.0: every active MeshRenderer with its object's world pose and its
-// own materials, batched by mesh and part into instanced draws; a sun with soft wrap-around shading and
-// a shadow map fitted to what the camera sees; animated water; characters posed from their Animators;
-// particle effects as bursts of confetti.
+// own materials, batched by mesh and part into instanced draws; a sun (the scene's first Light) with soft
+// wrap-around shading and a shadow map fitted to what the camera sees; animated water; characters posed
+// from their Animators; particle effects as bursts of confetti.
 //
 // Material conventions: "_BaseColor" tints (its alpha below 1 draws the object see-through); "_BaseMap"
 // names a procedural texture (see textures.h) with its offset and tiling. A mesh's parts take material
@@ -29,6 +29,7 @@ class GameObject;
 class MeshRenderer;
 class Material;
 class ParticleEffect;
+class Light;
 class Canvas;
 struct MeshData;
 }  // namespace resort
@@ -109,6 +110,7 @@ class SceneRenderer {
     void addParticles(const ParticleEffect& p, const Mat4& world);
     void addInstance(int mesh, int part, const Mat4& world, const Vec4& color, const Vec4& st, int layer,
                      float blend);
+    void readLight(Scene& scene);
     void fitShadow();
     void upload();
     void drawBatches(bool shadowPass, bool transparent);
@@ -132,6 +134,10 @@ class SceneRenderer {
     CameraView view_;
     Mat4 viewProj_{1.0f}, lightViewProj_{1.0f};
     Mat4 lightView_{1.0f};
+    Ref<Light> light_;
+    const Scene* lightScene_ = nullptr;
+    uint64_t lightRetryFrame_ = 0;
+    Vec3 sunDir_{0.0f, 1.0f, 0.0f}, sunColor_{1.0f};
     Vec3 lightMin_{0.0f}, lightMax_{0.0f};
     double time_ = 0.0;
     int sphereMesh_ = -1;
