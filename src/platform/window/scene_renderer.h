@@ -6,11 +6,11 @@
 // Material conventions: "_BaseColor" tints (its alpha below 1 draws the object see-through); "_BaseMap"
 // names a procedural texture (see textures.h) with its offset and tiling. A mesh's parts take material
 // slots in order (box: 0 top and bottom, 1 the four sides; cylinder and cone: 0 the caps, 1 the side;
-// canopy: 0 top, 1 underside; sunbed: 0 frame, 1 cushion); parts past the last slot use the last slot.
-// Inside a character (an object with an Animator), a material that sets no "_BaseColor" takes the colour
-// of the nearest object above it with a mesh renderer, or, with none between it and the character, the
-// colour of the character's "Body" child: limbs match the skin the game gives the body, and the trimmings
-// of a garment the colour it gives the garment.
+// canopy: 0 top, 1 underside; sunbed: 0 frame, 1 cushion; banana: 0 body, 1 tips); parts past the last slot
+// use the last slot. Inside a character (an object with an Animator), a material that sets no "_BaseColor"
+// takes the colour of the nearest object above it with a mesh renderer, or, with none between it and the
+// character, the colour of the character's "Body" child: limbs match the skin the game gives the body, and
+// the trimmings of a garment the colour it gives the garment.
 #pragma once
 
 #include <memory>
