@@ -8,6 +8,7 @@
 #include "app/autoplay.h"
 #include "app/launch.h"
 #include "app/state_dump.h"
+#include "app/timeline.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"
 #include "platform/scene_loader.h"
@@ -15,6 +16,11 @@
 namespace resort {
 
 int runHeadless(const Options& options) {
+    if (!options.timelinePath.empty())
+        if (const std::string problem = Timeline::checkPath(options.timelinePath); !problem.empty()) {
+            std::fprintf(stderr, "%s\n", problem.c_str());
+            return 2;
+        }
     std::unique_ptr<Engine> engine;
     try {
         engine = launch(options, true);
@@ -28,13 +34,24 @@ int runHeadless(const Options& options) {
     const auto wallStart = std::chrono::steady_clock::now();
     std::unique_ptr<Autoplay> bot;
     if (options.autoplay) bot = std::make_unique<Autoplay>(*engine);
+    std::unique_ptr<Timeline> timeline;
     try {
+        if (!options.timelinePath.empty()) {
+            timeline = std::make_unique<Timeline>(options.timelinePath);
+            timeline->sample(*engine);
+        }
         for (uint64_t i = 0; i < frames; ++i) {
             if (bot) bot->step();
             engine->frame(kFrame);
+            if (timeline) timeline->sample(*engine);
         }
+        if (timeline) timeline->close();
     } catch (const SceneError& e) {
         // A scene that fails to reload mid-run: what was saved stays saved.
+        std::fprintf(stderr, "resort: %s\n", e.what());
+        engine->prefs().close();
+        return 2;
+    } catch (const std::runtime_error& e) {
         std::fprintf(stderr, "resort: %s\n", e.what());
         engine->prefs().close();
         return 2;

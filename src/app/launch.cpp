@@ -10,6 +10,7 @@
 #include "platform/prefs.h"
 #include "platform/scene.h"
 #include "platform/scene_loader.h"
+#include "platform/ui_sound.h"
 
 namespace resort {
 
@@ -61,6 +62,9 @@ std::unique_ptr<Engine> launch(const Options& options, bool headless) {
     // A store moved aside has already said so through the log.
     engine->setPrefs(std::move(prefs));
 
+    // Every screen the game shows can switch the sound, by pointer as well as by key.
+    engine->onSceneLoaded = [](Scene& scene) { addSoundButton(scene); };
+    applyStoredSound(*engine);
     engine->setScene(std::move(first));
     return engine;
 }

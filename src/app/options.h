@@ -17,6 +17,7 @@ struct Options {
     std::string scenePath;  // empty: the "Scene2" scene from the asset folder
     std::string inputPath;  // pointer script replayed in headless runs
     std::string dumpStatePath;
+    std::string timelinePath;    // headless: a CSV row of the economy every 10 s of game time
     std::string screenshotPath;  // window build: write a PNG after `seconds` and quit
     int width = 720;
     int height = 1280;

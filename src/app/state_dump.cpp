@@ -37,6 +37,8 @@ int aliveCustomers(const GameManager& gm) {
 }  // namespace
 
 std::string summaryLine(const Engine& engine, double framesPerSecond) {
+    // Scripts read this line: one form in every locale.
+    const numtext::Separators c = numtext::cForm();
     std::string bought;
     int boughtCount = 0;
     std::string balance = "no game manager";
@@ -48,16 +50,13 @@ std::string summaryLine(const Engine& engine, double framesPerSecond) {
             bought += t->gameObject().name();
         }
         if (const GameManager* gm = scene->findObjectOfType<GameManager>(true))
-            balance = GameManager::ExchangeMoney(gm->MoneyAmount()) + " (" +
-                      numtext::general(gm->MoneyAmount()) + ")";
+            balance = GameManager::ExchangeMoney(gm->MoneyAmount(), c) + " (" +
+                      numtext::general(gm->MoneyAmount(), c) + ")";
     }
-    char head[160];
-    std::snprintf(head, sizeof head,
-                  "resort: %.2f s of game time, %llu frames, %.0f frames per wall-clock second; balance ",
-                  engine.time().time, static_cast<unsigned long long>(engine.time().frameCount),
-                  framesPerSecond);
-    return std::string(head) + balance + "; " + std::to_string(boughtCount) + " stations bought" +
-           (bought.empty() ? std::string() : " (" + bought + ")");
+    return "resort: " + numtext::grouped(engine.time().time, 2, c) + " s of game time, " +
+           std::to_string(engine.time().frameCount) + " frames, " + numtext::grouped(framesPerSecond, 0, c) +
+           " frames per wall-clock second; balance " + balance + "; " + std::to_string(boughtCount) +
+           " stations bought" + (bought.empty() ? std::string() : " (" + bought + ")");
 }
 
 void writeStateDump(const Engine& engine, const std::string& path) {

@@ -12,10 +12,13 @@
 #include <memory>
 #include <thread>
 
+#include "app/autoplay.h"
 #include "platform/input.h"
+#include "platform/numtext.h"
 #include "platform/prefs.h"
 #include "platform/scene.h"
 #include "platform/services.h"
+#include "platform/ui_sound.h"
 #include "platform/window/scene_renderer.h"
 #include "platform/window/sdl_audio.h"
 #include "platform/window/sdl_window.h"
@@ -53,7 +56,7 @@ int runWindow(Engine& engine, const Options& options, const WindowHooks& hooks) 
     auto audioOwned = std::make_unique<gfx::SdlAudio>();
     gfx::SdlAudio& audio = *audioOwned;
     engine.setAudio(std::move(audioOwned));
-    audio.setMuted(engine.prefs().getInt(kAudioMutedKey) == 1);
+    applyStoredSound(engine);
     gfx::registerShapedMeshes();
 
     std::unique_ptr<gfx::Window> window;
@@ -99,21 +102,26 @@ int runWindow(Engine& engine, const Options& options, const WindowHooks& hooks) 
         engine.services().notifyPause(false);
     };
 
+    // The bot holds the game's finger; a person watching can still press the buttons on screen, through
+    // an input of their own that only the UI listens to.
+    std::unique_ptr<Autoplay> bot;
+    Input watcher;
+    if (options.autoplay) bot = std::make_unique<Autoplay>(engine);
+    Input& windowInput = bot ? watcher : engine.input();
+
     int exitCode = 0;
     auto last = std::chrono::steady_clock::now();
     while (true) {
-        gfx::WindowEvents ev = window->pump(engine.input(), engine.time().time);
+        if (bot) watcher.setPointerTarget(engine.input().pointerTarget());
+        gfx::WindowEvents ev = window->pump(windowInput, engine.time().time);
+        if (bot) watcher.beginFrame(engine.time().time);
         if (ev.quit) break;
-        if (ev.toggleMute) {
-            audio.setMuted(!audio.muted());
-            engine.prefs().setInt(kAudioMutedKey, audio.muted() ? 1 : 0);
-            engine.prefs().save();
-        }
+        if (ev.toggleMute) toggleSound(engine);
         if (ev.paused && !shot) {
             goBackground();
             while (window->background() && !ev.quit) {
                 window->waitEvent();
-                ev = window->pump(engine.input(), engine.time().time);
+                ev = window->pump(windowInput, engine.time().time);
             }
             if (ev.quit) break;
             comeBack();
@@ -128,6 +136,7 @@ int runWindow(Engine& engine, const Options& options, const WindowHooks& hooks) 
         }
         // A screenshot run draws its first frame (start-up time) and its last (the picture).
         draw = !shot || frame == 0 || frame == shotFrames - 1;
+        if (bot) bot->step();
         engine.frame(static_cast<float>(dt));
         ++frame;
         if (firstFrame < 0.0) {
@@ -143,16 +152,17 @@ int runWindow(Engine& engine, const Options& options, const WindowHooks& hooks) 
                 exitCode = 1;
                 break;
             }
+            // Scripts read this line: one form in every locale.
+            const numtext::Separators c = numtext::cForm();
             std::string hero = "none";
             if (Scene* s = engine.scene())
                 if (GameObject* h = s->find("Hero")) {
                     const Vec3 p = h->transform().position();
-                    char text[96];
-                    std::snprintf(text, sizeof text, "%.3f %.3f %.3f", p.x, p.y, p.z);
-                    hero = text;
+                    hero = numtext::grouped(p.x, 3, c) + " " + numtext::grouped(p.y, 3, c) + " " +
+                           numtext::grouped(p.z, 3, c);
                 }
-            std::printf("screenshot %s frames %d first-frame-ms %.0f hero %s\n",
-                        options.screenshotPath.c_str(), frame, firstFrame * 1000.0, hero.c_str());
+            std::printf("screenshot %s frames %d first-frame-ms %s hero %s\n", options.screenshotPath.c_str(),
+                        frame, numtext::grouped(firstFrame * 1000.0, 0, c).c_str(), hero.c_str());
             break;
         }
         if (draw) window->swap();

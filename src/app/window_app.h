@@ -16,11 +16,9 @@ struct WindowHooks {
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 };
 
-// Preference key of the mute setting (integer 1 muted, 0 or absent not).
-inline constexpr const char* kAudioMutedKey = "audioMuted";
-
 // Plays the engine's loaded scene (launch() has loaded it and queued any pointer script; nothing has
-// run a frame yet). Installs the SDL audio device in place of the engine's headless one.
+// run a frame yet). Installs the SDL audio device in place of the engine's headless one. With
+// options.autoplay the bot steers, and the window's own pointer only reaches the on-screen buttons.
 // Returns the process exit code: 0 after a normal quit or a written screenshot, 1 when there is no
 // window or the picture cannot be written. With a screenshot path, runs
 // options.seconds of game time at 1/60 s a frame (at least one frame) and prints one line: the file,

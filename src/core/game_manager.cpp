@@ -148,13 +148,17 @@ void GameManager::MoneyPulse() {
 }
 
 std::string GameManager::ExchangeMoney(float amount1) {
+    return ExchangeMoney(amount1, numtext::localeSeparators());
+}
+
+std::string GameManager::ExchangeMoney(float amount1, const numtext::Separators& separators) {
     // The form is chosen on the unrounded value, so 999.6 reads "$ 1,000" and 12000.5 reads "$ 12.0K".
     if (amount1 >= 1000.0f) {
         const float v = amount1 / 1000.0f;
-        if (v > std::floor(v)) return "$ " + numtext::n1(v) + "K";
-        return "$ " + numtext::n0(v) + "K";
+        if (v > std::floor(v)) return "$ " + numtext::grouped(v, 1, separators) + "K";
+        return "$ " + numtext::grouped(v, 0, separators) + "K";
     }
-    return "$ " + numtext::n0(amount1);
+    return "$ " + numtext::grouped(amount1, 0, separators);
 }
 
 void GameManager::RestartLevel() {

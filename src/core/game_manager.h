@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/numtext.h"
 #include "platform/object.h"
 #include "platform/registry.h"
 #include "platform/scene.h"
@@ -64,6 +65,8 @@ class GameManager : public Behaviour {
     void SetMoney(float amount, float body, float safe);
     // "$ 999", "$ 1.2K", "$ 1,000K": the money label's and the price labels' text.
     static std::string ExchangeMoney(float amount1);
+    // The same text in other separators (a log line uses the locale-free form).
+    static std::string ExchangeMoney(float amount1, const numtext::Separators& separators);
 
     void RestartLevel();
     void SuccessLevel() { RestartLevel(); }

@@ -57,6 +57,9 @@ class Audio {
     // Every voice at once (the app went to the background).
     virtual void setDevicePaused(bool paused) { devicePaused_ = paused; }
     bool devicePaused() const { return devicePaused_; }
+    // The player's sound switch: voices keep playing, silently.
+    virtual void setMuted(bool muted) { muted_ = muted; }
+    bool muted() const { return muted_; }
 
     // Voices started and not yet stopped (a one-shot clip that ran out stays until its source notices).
     const std::vector<Voice>& voices() const { return voices_; }
@@ -70,6 +73,7 @@ class Audio {
     VoiceId nextId_ = 1;
     int starts_ = 0;
     bool devicePaused_ = false;
+    bool muted_ = false;
 };
 
 // Plays one clip at a time through the engine's audio device. Playback position follows game time; a clip

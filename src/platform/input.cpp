@@ -1,11 +1,11 @@
 #include "platform/input.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+#include "platform/numtext.h"
 
 namespace resort {
 
@@ -80,12 +80,9 @@ namespace {
     throw PointerScriptError(s.str());
 }
 
+// Scripts are written in one form everywhere ("6.5"), whatever the player's locale.
 bool parseNumber(const std::string& token, double& out) {
-    if (token.empty()) return false;
-    errno = 0;
-    char* end = nullptr;
-    out = std::strtod(token.c_str(), &end);
-    return errno == 0 && end == token.c_str() + token.size() && std::isfinite(out);
+    return numtext::parseNumber(token, out);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <locale>
+#include <sstream>
 #include <vector>
 
 namespace resort::numtext {
@@ -18,7 +20,8 @@ struct Decimal {
     int scale = 0;
 };
 
-// Reads the "%.*e" text of a value into a Decimal.
+// Reads the "%.*e" text of a value into a Decimal. Only digits and the exponent count, so the text may
+// come from any locale (its point is read back by strtod in that same locale).
 Decimal fromExponentText(const char* text) {
     Decimal d;
     const char* p = text;
@@ -65,6 +68,22 @@ Decimal meant(float value) {
 }
 
 }  // namespace
+
+Separators cForm() {
+    return {"", "", "."};
+}
+
+bool parseNumber(std::string_view text, double& out) {
+    // Streams in the classic locale read the same text in every process locale; strtod would not.
+    if (text.empty() || text.front() == ' ' || text.front() == '\t') return false;
+    std::istringstream in{std::string(text)};
+    in.imbue(std::locale::classic());
+    double value = 0.0;
+    in >> std::noskipws >> value;
+    if (in.fail() || in.peek() != std::char_traits<char>::eof() || !std::isfinite(value)) return false;
+    out = value;
+    return true;
+}
 
 Separators localeSeparators() {
     Separators s;

@@ -1,8 +1,10 @@
 // Numbers as the player reads them: grouped with a fixed count of decimals ("1,234.5"), and the plain
-// shortest form of a float ("12.5").
+// shortest form of a float ("12.5"). And numbers as files and command lines hold them: one form in
+// every locale ("0.5", never "0,5").
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace resort::numtext {
 
@@ -48,5 +50,13 @@ std::string general(float value, const Separators& separators);
 inline std::string general(float value) {
     return general(value, localeSeparators());
 }
+
+// Files, command lines and logs: a '.' point and no grouping, whatever the player's locale.
+Separators cForm();
+
+// Reads a whole token in the C form ("0.5", "-3", "1e-3", "1E+09"), whatever the process's locale.
+// False for an empty token, anything left over, a value out of the double's range, "inf", "nan" and
+// hexadecimal forms.
+bool parseNumber(std::string_view text, double& out);
 
 }  // namespace resort::numtext

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/fields.h"
+#include "platform/numtext.h"
 #include "platform/object.h"
 #include "platform/scene.h"
 
@@ -35,15 +36,13 @@ std::string child(const std::string& pointer, std::string_view key) {
     return (Json::json_pointer(pointer) / std::string(key)).to_string();
 }
 
-// The double that prints as the shortest decimal reading back as this float (0.1f dumps as 0.1).
+// The double that prints as the shortest decimal reading back as this float (0.1f dumps as 0.1), made
+// without the C library's locale-dependent conversions.
 Json shortest(float f) {
     if (!std::isfinite(f)) return nullptr;
-    char buf[32];
-    for (int precision = 6; precision <= 9; ++precision) {
-        std::snprintf(buf, sizeof buf, "%.*g", precision, static_cast<double>(f));
-        if (std::strtof(buf, nullptr) == f) break;
-    }
-    return std::strtod(buf, nullptr);
+    double d = static_cast<double>(f);
+    numtext::parseNumber(numtext::general(f, numtext::cForm()), d);
+    return d;
 }
 
 Json vec(const float* v, int n) {

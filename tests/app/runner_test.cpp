@@ -11,6 +11,9 @@
 #include <sstream>
 #include <string>
 
+#include "core/store_keys.h"
+#include "platform/prefs.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -30,10 +33,12 @@ class Runner : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    Outcome run(const std::string& args) {
+    // `env`: settings for the child process ("LC_ALL=C").
+    Outcome run(const std::string& args, const std::string& env = "") {
         const std::string out = dir_ + "/stdout";
         const std::string err = dir_ + "/stderr";
-        const std::string cmd = std::string(RESORT_BINARY) + " " + args + " >" + out + " 2>" + err;
+        const std::string cmd =
+            env + " " + std::string(RESORT_BINARY) + " " + args + " >" + out + " 2>" + err;
         const int status = std::system(cmd.c_str());
         Outcome r;
         r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -51,6 +56,44 @@ class Runner : public ::testing::Test {
 
     std::string dir_;
 };
+
+// The decimal point `locale` writes, as a child process sees it ("" when the locale is not there).
+std::string decimalPoint(const std::string& env) {
+    const std::string cmd = env + " locale decimal_point 2>/dev/null";
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[64];
+        while (fgets(buf, sizeof buf, p)) out += buf;
+        pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == '"')) out.pop_back();
+    if (!out.empty() && out.front() == '"') out.erase(0, 1);
+    return out;
+}
+
+// Environment settings that put a child process in a locale writing "0,5": one the machine has, or one
+// built from the system's locale sources into `dir` (localedef needs no root for that). Empty: none.
+std::string commaLocale(const std::string& dir) {
+    for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "es_ES.UTF-8", "it_IT.UTF-8", "nl_NL.UTF-8"}) {
+        const std::string env = std::string("LC_ALL=") + name;
+        if (decimalPoint(env) == ",") return env;
+    }
+    const std::string built = dir + "/locales";
+    fs::create_directories(built);
+    // localedef exits 1 for mere warnings; whether the locale works is checked below.
+    const std::string cmd = "localedef -i de_DE -f UTF-8 '" + built + "/de_DE.UTF-8' >/dev/null 2>&1";
+    [[maybe_unused]] const int status = std::system(cmd.c_str());
+    const std::string env = "LOCPATH='" + built + "' LC_ALL=de_DE.UTF-8";
+    return decimalPoint(env) == "," ? env : std::string();
+}
+
+// The part of `text` from `from` up to (not including) `stop`.
+std::string field(const std::string& text, const std::string& from, const std::string& stop) {
+    const size_t a = text.find(from);
+    if (a == std::string::npos) return {};
+    const size_t b = text.find(stop, a);
+    return text.substr(a, b == std::string::npos ? std::string::npos : b - a);
+}
 
 TEST_F(Runner, ScriptedPlayCollectsMoneyAndBuysASunbedThatStaysBought) {
     const std::string prefs = path("prefs.sqlite3");
@@ -81,6 +124,129 @@ TEST_F(Runner, ScriptedPlayCollectsMoneyAndBuysASunbedThatStaysBought) {
     EXPECT_FLOAT_EQ(restored["money"]["amount"].get<float>(), amount);
 }
 
+// Files and command lines hold one form of numbers ("6.5") in every locale; only the money label, which the
+// player reads, follows the player's locale.
+TEST_F(Runner, ADecimalCommaLocaleReadsAndWritesTheSameFilesAndLabelsMoneyItsWay) {
+    const std::string comma = commaLocale(dir_);
+    if (comma.empty())
+        GTEST_SKIP() << "no locale with a decimal comma on this machine and none can be built "
+                        "(scripts/setup generates de_DE.UTF-8; it needs the 'locales' package)";
+    std::ofstream(path("walk.txt")) << "# fractional times and points\n"
+                                       "0.5 down 360.5 640\n0.75 move 360.5 520.25\n6.5 up 360.5 520.25\n";
+    struct Run {
+        Outcome outcome;
+        nlohmann::json state;
+        std::string timeline;
+    };
+    auto play = [&](const std::string& env, const std::string& tag) {
+        const std::string prefs = path(tag + ".sqlite3");
+        {
+            // A balance in the thousands, so the label shows a decimal separator.
+            resort::PrefStore store(prefs);
+            store.setFloat(resort::storekeys::TotalMoney, 12345.5f);
+            store.save();
+            store.close();
+        }
+        Run r;
+        r.outcome = run("--headless --seconds 12.5 --prefs " + prefs + " --input " + path("walk.txt") +
+                            " --dump-state " + path(tag + ".json") + " --timeline " + path(tag + ".csv"),
+                        env);
+        r.state = nlohmann::json::parse(read(path(tag + ".json")), nullptr, false);
+        r.timeline = read(path(tag + ".csv"));
+        return r;
+    };
+    const Run c = play("LC_ALL=C", "c");
+    const Run local = play(comma, "comma");
+    ASSERT_EQ(c.outcome.exitCode, 0) << c.outcome.err;
+    ASSERT_EQ(local.outcome.exitCode, 0) << local.outcome.err;
+
+    EXPECT_NE(local.outcome.out.find("resort: 12.50 s of game time"), std::string::npos) << local.outcome.out;
+    EXPECT_EQ(field(local.outcome.out, "balance", "\n"), field(c.outcome.out, "balance", "\n"));
+    EXPECT_NE(field(local.outcome.out, "balance", "\n").find('.'), std::string::npos) << local.outcome.out;
+
+    ASSERT_FALSE(local.state.is_discarded());
+    nlohmann::json withoutLabel = local.state;
+    withoutLabel["money"].erase("label");
+    nlohmann::json cWithoutLabel = c.state;
+    cWithoutLabel["money"].erase("label");
+    EXPECT_EQ(withoutLabel, cWithoutLabel) << "the scene, the script and the store read alike";
+    EXPECT_NE(local.state["hero"]["position"][2].get<float>(), 0.0f) << "the script walked the hero";
+    const std::string cLabel = c.state["money"]["label"].get<std::string>();
+    const std::string label = local.state["money"]["label"].get<std::string>();
+    EXPECT_NE(cLabel.find("."), std::string::npos) << cLabel;
+    EXPECT_NE(label.find(","), std::string::npos) << label;
+    EXPECT_EQ(label.find("."), std::string::npos) << label;
+
+    EXPECT_EQ(local.timeline, c.timeline);
+    std::istringstream rows(local.timeline);
+    int lines = 0;
+    for (std::string row; std::getline(rows, row); ++lines)
+        EXPECT_EQ(std::count(row.begin(), row.end(), ','), 4) << row;
+    EXPECT_EQ(lines, 3) << "the header and rows at 0 and 10 s";
+    EXPECT_EQ(local.timeline.rfind("time,balance,stations_bought,customers_alive,customers_served\n0.00,", 0),
+              0u)
+        << local.timeline;
+}
+
+// The timeline of a short bot run, drawn by the plotting script: a picture with a line for each series.
+TEST_F(Runner, TimelineOfABotRunPlotsAsAPicture) {
+    const Outcome r = run("--headless --seconds 40 --autoplay --prefs " + path("p.sqlite3") + " --timeline " +
+                          path("t.csv"));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string csv = read(path("t.csv"));
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 6) << "a header and rows at 0, 10, 20, 30, 40 s\n"
+                                                           << csv;
+    std::istringstream last(csv.substr(csv.rfind("\n40.00,") + 1));
+    double time = 0, balance = 0;
+    int bought = 0;
+    char comma = 0;
+    last >> time >> comma >> balance >> comma >> bought;
+    EXPECT_GT(bought, 0) << "by 40 s the bot has bought stations\n" << csv;
+
+    if (std::system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3 to plot with";
+    const std::string plot = std::string(RESORT_FIXTURE_DIR) + "/../../scripts/plot-timeline ";
+    ASSERT_EQ(std::system((plot + path("t.csv") + " " + path("t.svg")).c_str()), 0);
+    const std::string svg = read(path("t.svg"));
+    EXPECT_EQ(svg.rfind("<svg ", 0), 0u);
+    EXPECT_NE(svg.find("</svg>"), std::string::npos);
+    size_t lines = 0;
+    for (size_t at = svg.find("<polyline"); at != std::string::npos; at = svg.find("<polyline", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 4u) << "balance, stations, customers alive and served";
+    std::ofstream(path("comma.csv"))
+        << "time,balance,stations_bought,customers_alive,customers_served\n0,5\n";
+    EXPECT_NE(std::system((plot + path("comma.csv") + " " + path("c.svg") + " 2>/dev/null").c_str()), 0);
+}
+
+// The speaker in the top-right corner switches the sound and keeps the choice; pressing it, even dragging
+// from it, never steers the hero.
+TEST_F(Runner, TheSoundButtonTogglesTheStoredSettingWithoutSteeringTheHero) {
+    const std::string prefs = path("prefs.sqlite3");
+    std::ofstream(path("tap.txt")) << "# a tap on the speaker, then a drag that starts on it\n"
+                                      "0.5 down 650 70\n0.6 up 650 70\n"
+                                      "1.0 down 640 80\n1.1 move 640 400\n2.5 up 640 400\n";
+    auto play = [&](const std::string& input) {
+        const Outcome r =
+            run("--headless --seconds 3 --prefs " + prefs + input + " --dump-state " + path("s.json"));
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return nlohmann::json::parse(read(path("s.json")), nullptr, false);
+    };
+    const auto still = play("");
+    EXPECT_FALSE(still["prefs"].contains("audioMuted")) << "sound is on until the player says otherwise";
+    const auto off = play(" --input " + path("tap.txt"));
+    EXPECT_EQ(off["prefs"]["audioMuted"], 1);
+    EXPECT_EQ(off["hero"]["position"], still["hero"]["position"]);
+    EXPECT_FALSE(off["hero"]["pressed"].get<bool>());
+    const auto on = play(" --input " + path("tap.txt"));
+    EXPECT_EQ(on["prefs"]["audioMuted"], 0) << "a second tap, in a later session, turns it back on";
+
+    // A press elsewhere still walks the hero.
+    std::ofstream(path("walk.txt")) << "0.5 down 360 640\n0.6 move 360 500\n2.5 up 360 500\n";
+    const auto walked = play(" --input " + path("walk.txt"));
+    EXPECT_NE(walked["hero"]["position"], still["hero"]["position"]);
+    EXPECT_EQ(walked["prefs"]["audioMuted"], 0);
+}
+
 TEST_F(Runner, BadArgumentsAndFilesGetOneLineAndExitCodeTwoWritingNothing) {
     const std::string prefs = path("never.sqlite3");
     std::ofstream(path("bad.json"))
@@ -94,6 +260,9 @@ TEST_F(Runner, BadArgumentsAndFilesGetOneLineAndExitCodeTwoWritingNothing) {
         "--headless --seconds 1 --scene " + path("missing.json") + " --prefs " + prefs,
         "--headless --seconds 1 --scene " + path("bad.json") + " --prefs " + prefs,
         "--headless --seconds 1 --input " + path("bad-input.txt") + " --prefs " + prefs,
+        "--headless --seconds 1 --timeline " + path("no/such/folder.csv") + " --prefs " + prefs,
+        "--headless --seconds 1 --timeline " + dir_ + " --prefs " + prefs,
+        "--seconds 1 --timeline " + path("t.csv") + " --prefs " + prefs,
     };
     for (const std::string& args : cases) {
         const Outcome r = run(args);

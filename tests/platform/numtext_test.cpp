@@ -130,3 +130,39 @@ TEST_F(NumText, GeneralFormOfAFloat) {
     }
     EXPECT_EQ(nt::grouped(std::numeric_limits<double>::quiet_NaN(), 0), "NaN");
 }
+
+// Files and command lines: the C form, also while the process runs in a decimal-comma locale.
+TEST_F(NumText, ParsesTheCFormInEveryLocale) {
+    struct Case {
+        const char* text;
+        bool ok;
+        double value;
+    };
+    const Case cases[] = {
+        {"0.5", true, 0.5},    {"-3", true, -3.0},    {"+2", true, 2.0},       {"1e-3", true, 0.001},
+        {"1E+09", true, 1e9},  {".25", true, 0.25},   {"6.", true, 6.0},       {"0,5", false, 0.0},
+        {"", false, 0.0},      {" 1", false, 0.0},    {"1 ", false, 0.0},      {"1e", false, 0.0},
+        {"abc", false, 0.0},   {"inf", false, 0.0},   {"nan", false, 0.0},     {"0x10", false, 0.0},
+        {"1e999", false, 0.0}, {"1.2.3", false, 0.0}, {"1,234.5", false, 0.0},
+    };
+    const char* comma = nullptr;
+    for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8"})
+        if (std::setlocale(LC_NUMERIC, name)) {
+            comma = name;
+            break;
+        }
+    for (const char* locale : {"C", comma}) {
+        if (!locale) continue;
+        std::setlocale(LC_NUMERIC, locale);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(locale) + " '" + c.text + "'");
+            double v = -42.0;
+            EXPECT_EQ(nt::parseNumber(c.text, v), c.ok);
+            EXPECT_EQ(v, c.ok ? c.value : -42.0) << "a refused token leaves the value alone";
+        }
+        EXPECT_EQ(nt::general(12.5f, nt::cForm()), "12.5");
+        EXPECT_EQ(nt::grouped(1234.5, 2, nt::cForm()), "1234.50");
+    }
+    std::setlocale(LC_NUMERIC, "C");
+    if (!comma) GTEST_SKIP() << "no decimal-comma locale here (scripts/setup generates de_DE.UTF-8)";
+}

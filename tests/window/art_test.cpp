@@ -9,6 +9,7 @@
 #include "platform/engine.h"
 #include "platform/render.h"
 #include "platform/scene.h"
+#include "platform/ui_sound.h"
 #include "platform/window/pose.h"
 #include "platform/window/shapes.h"
 #include "platform/window/textures.h"
@@ -132,6 +133,8 @@ TEST(ArtKit, TextureAndSpriteNamesResolve) {
     EXPECT_EQ(spriteShapeOf("ring"), SpriteShape::Ring);
     EXPECT_EQ(spriteShapeOf("Knob"), SpriteShape::Disc);
     EXPECT_EQ(spriteShapeOf("moneyIcon"), SpriteShape::Money);
+    EXPECT_EQ(spriteShapeOf(SoundButton::kSpriteOn), SpriteShape::Speaker);
+    EXPECT_EQ(spriteShapeOf(SoundButton::kSpriteOff), SpriteShape::SpeakerMuted);
 }
 
 // Pitch of a part's pose in degrees (rotation about x; negative swings forward).

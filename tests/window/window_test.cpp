@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -102,6 +103,44 @@ TEST_F(WindowBuild, ScreenshotWithoutDisplayShowsTheResortAndTheHeroWalks) {
     EXPECT_GT(moved, 2.0f) << "the drag should walk the hero away from where it stands without input";
 
     expectSunnyPicture(path("walk.png"));
+}
+
+// The bot plays in the window build too, through the same pointer, so a person can watch it.
+TEST_F(WindowBuild, AutoplayWalksTheHeroAroundTheResort) {
+    if (!fs::exists(RESORT_ASSET_DIR "/scenes/Scene2.json"))
+        GTEST_SKIP() << "the resort scene is not in this tree";
+    // A screenshot run steps fixed 1/60 s frames, so this is 1,200 frames of play.
+    const GameRun r = runGame("--prefs " + path("bot.sqlite3") + " --seconds 20 --autoplay --screenshot " +
+                              path("bot.png"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    float x = 0, z = 0;
+    ASSERT_TRUE(heroPosition(r.out, x, z)) << r.out;
+    EXPECT_GT(std::hypot(x, z), 10.0f) << "the hero starts at the origin; the bot walks him to its goals";
+
+    std::ofstream(path("steer.txt")) << "0.1 down 360 640\n";
+    const GameRun both = runGame("--prefs " + path("never.sqlite3") + " --seconds 1 --autoplay --input " +
+                                 path("steer.txt") + " --screenshot " + path("both.png"));
+    EXPECT_EQ(WEXITSTATUS(both.status), 2) << both.out;
+    EXPECT_NE(both.out.find("--autoplay and --input"), std::string::npos) << both.out;
+    EXPECT_FALSE(fs::exists(path("never.sqlite3")));
+}
+
+// The on-screen speaker works in the window build as in headless runs: a tap there switches the sound
+// off and the store keeps it.
+TEST_F(WindowBuild, TappingTheSpeakerMutesAndTheStoreKeepsIt) {
+    std::ofstream(path("tap.txt")) << "0.1 down 650 70\n0.2 up 650 70\n";
+    const GameRun r = runGame("--prefs " + path("mute.sqlite3") +
+                              " --seconds 0.5 --scene " RESORT_FIXTURE_DIR "/window_art.json --input " +
+                              path("tap.txt") + " --screenshot " + path("mute.png"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    const GameRun dump =
+        runGame("--headless --seconds 0.1 --prefs " + path("mute.sqlite3") +
+                " --scene " RESORT_FIXTURE_DIR "/window_art.json --dump-state " + path("mute.json"));
+    ASSERT_EQ(dump.status, 0) << dump.out;
+    std::ifstream in(path("mute.json"));
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("\"audioMuted\": 1"), std::string::npos) << text.str();
 }
 
 // The art kit's own scene (engine components only): every procedural mesh, texture and UI piece drawn.

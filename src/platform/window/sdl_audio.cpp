@@ -174,7 +174,7 @@ void SdlAudio::callback(void* self, uint8_t* stream, int bytes) {
 void SdlAudio::mix(float* out, int frames, int outRate) {
     std::memset(out, 0, static_cast<size_t>(frames) * 2 * sizeof(float));
     std::lock_guard<std::mutex> lock(mutex_);
-    if (muted_) return;
+    if (mixMuted_) return;
     const double step = static_cast<double>(kRate) / static_cast<double>(std::max(1, outRate));
     for (Playing& p : playing_) {
         if (p.paused || !p.samples || p.samples->empty()) continue;
@@ -252,8 +252,9 @@ void SdlAudio::setDevicePaused(bool paused) {
 }
 
 void SdlAudio::setMuted(bool muted) {
+    Audio::setMuted(muted);
     std::lock_guard<std::mutex> lock(mutex_);
-    muted_ = muted;
+    mixMuted_ = muted;
 }
 
 }  // namespace resort::gfx

@@ -35,8 +35,7 @@ class SdlAudio : public Audio {
     bool openDevice();
     bool deviceOpen() const { return device_ != 0; }
 
-    void setMuted(bool muted);
-    bool muted() const { return muted_; }
+    void setMuted(bool muted) override;
 
     VoiceId startVoice(const std::string& clip, float offset, bool loop, float volume) override;
     void stopVoice(VoiceId id) override;
@@ -64,7 +63,7 @@ class SdlAudio : public Audio {
     std::vector<std::pair<std::string, std::shared_ptr<const std::vector<float>>>> cache_;
     uint32_t device_ = 0;
     int deviceRate_ = kRate;
-    bool muted_ = false;
+    bool mixMuted_ = false;  // the mixer's copy, under the mutex
     bool devicePausedFlag_ = false;
 };
 

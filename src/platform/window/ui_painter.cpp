@@ -95,6 +95,8 @@ bool contains(std::string_view hay, const char* needle) {
 SpriteShape spriteShapeOf(std::string_view spriteName) {
     std::string s(spriteName);
     for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (contains(s, "speaker"))
+        return contains(s, "mute") || contains(s, "off") ? SpriteShape::SpeakerMuted : SpriteShape::Speaker;
     if (contains(s, "money") || contains(s, "cash") || contains(s, "dollar")) return SpriteShape::Money;
     if (contains(s, "ring")) return SpriteShape::Ring;
     if (contains(s, "circle") || contains(s, "knob") || contains(s, "disc")) return SpriteShape::Disc;
@@ -259,6 +261,10 @@ void UiPainter::sprite(SpriteShape s, const Rect& r, const Color& c, bool filled
             quad(r.min, r.max, uvA, uvB, c);
             break;
         }
+        case SpriteShape::Speaker:
+        case SpriteShape::SpeakerMuted:
+            speaker(r, c, s == SpriteShape::SpeakerMuted, yDown);
+            break;
         case SpriteShape::Money: {
             // A green note with a paler inset and a dollar sign; the image's colour tints it.
             const Color dark = Color(0.18f, 0.55f, 0.22f, 1.0f) * c;
@@ -274,6 +280,59 @@ void UiPainter::sprite(SpriteShape s, const Rect& r, const Color& c, bool filled
             break;
         }
     }
+}
+
+void UiPainter::triangle(Vec2 a, Vec2 b, Vec2 c, const Color& colour) {
+    const uint8_t rgba[4] = {static_cast<uint8_t>(std::clamp(colour.r, 0.0f, 1.0f) * 255.0f),
+                             static_cast<uint8_t>(std::clamp(colour.g, 0.0f, 1.0f) * 255.0f),
+                             static_cast<uint8_t>(std::clamp(colour.b, 0.0f, 1.0f) * 255.0f),
+                             static_cast<uint8_t>(std::clamp(colour.a, 0.0f, 1.0f) * 255.0f)};
+    for (const Vec2& p : {a, b, c})
+        vertices_.push_back({p.x, p.y, 0.0f, kSolidUv.x, kSolidUv.y, {rgba[0], rgba[1], rgba[2], rgba[3]}});
+}
+
+void UiPainter::segment(Vec2 a, Vec2 b, float width, const Color& colour) {
+    const Vec2 d = b - a;
+    const float len = glm::length(d);
+    if (len <= 1e-6f || width <= 0.0f) return;
+    const Vec2 n = Vec2(-d.y, d.x) * (width * 0.5f / len);
+    triangle(a + n, b + n, b - n, colour);
+    triangle(a + n, b - n, a - n, colour);
+}
+
+void UiPainter::arc(Vec2 centre, float radius, float width, float from, float to, const Color& colour,
+                    bool yDown) {
+    const int steps = 12;
+    const float up = yDown ? -1.0f : 1.0f;
+    auto at = [&](float angle, float r) { return centre + Vec2(std::cos(angle), up * std::sin(angle)) * r; };
+    const float inner = radius - width * 0.5f, outer = radius + width * 0.5f;
+    for (int i = 0; i < steps; ++i) {
+        const float a0 = from + (to - from) * static_cast<float>(i) / steps;
+        const float a1 = from + (to - from) * static_cast<float>(i + 1) / steps;
+        triangle(at(a0, inner), at(a0, outer), at(a1, outer), colour);
+        triangle(at(a0, inner), at(a1, outer), at(a1, inner), colour);
+    }
+}
+
+void UiPainter::speaker(const Rect& r, const Color& c, bool muted, bool yDown) {
+    // Drawn in a square of side s; (u, v) run right and down the picture from its top-left corner.
+    const float s = std::min(r.max.x - r.min.x, r.max.y - r.min.y);
+    const Vec2 centre = (r.min + r.max) * 0.5f;
+    const float down = yDown ? 1.0f : -1.0f;
+    auto p = [&](float u, float v) { return centre + Vec2((u - 0.5f) * s, (v - 0.5f) * s * down); };
+    triangle(p(0.18f, 0.39f), p(0.35f, 0.39f), p(0.35f, 0.61f), c);
+    triangle(p(0.18f, 0.39f), p(0.35f, 0.61f), p(0.18f, 0.61f), c);
+    triangle(p(0.34f, 0.39f), p(0.54f, 0.19f), p(0.54f, 0.81f), c);
+    triangle(p(0.34f, 0.39f), p(0.54f, 0.81f), p(0.34f, 0.61f), c);
+    if (!muted) {
+        const float spread = 0.8f;  // radians either side of straight ahead
+        arc(p(0.54f, 0.5f), 0.14f * s, 0.06f * s, -spread, spread, c, yDown);
+        arc(p(0.54f, 0.5f), 0.27f * s, 0.06f * s, -spread, spread, c, yDown);
+        return;
+    }
+    // The slash, edged in dark so it stays apart from the speaker it crosses.
+    segment(p(0.2f, 0.2f), p(0.8f, 0.8f), 0.14f * s, Color(0.0f, 0.0f, 0.0f, 0.35f * c.a));
+    segment(p(0.2f, 0.2f), p(0.8f, 0.8f), 0.08f * s, c);
 }
 
 float UiPainter::textWidth(std::string_view s, float pixelSize) const {

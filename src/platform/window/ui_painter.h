@@ -8,7 +8,8 @@
 //   on its pivot, one canvas unit being one local unit of its object (scale the object, e.g. 0.01).
 // - Image sprites are procedural: "" or unknown names a plain rectangle; names containing "round" a
 //   rounded rectangle, "circle", "knob" or "disc" a disc, "ring" a ring, "money", "cash" or "dollar" the
-//   money icon, "arrow" a down-pointing arrow. A filled image fills left to right, a disc or ring
+//   money icon, "arrow" a down-pointing arrow, "speaker" a loudspeaker with sound waves ("speaker muted" or
+//   "speaker off": crossed out, without waves). A filled image fills left to right, a disc or ring
 //   clockwise from the top over a faint track of the whole shape.
 // - A Label or Image on an object under no canvas is drawn in the world where its object is: a label
 //   faces the camera, its text fontSize / 30 units tall (times the object's scale); an image is a 2 x 2
@@ -35,7 +36,7 @@ class Canvas;
 
 namespace resort::gfx {
 
-enum class SpriteShape { Rect, Rounded, Disc, Ring, Money, Arrow };
+enum class SpriteShape { Rect, Rounded, Disc, Ring, Money, Arrow, Speaker, SpeakerMuted };
 SpriteShape spriteShapeOf(std::string_view spriteName);
 
 class UiPainter {
@@ -74,6 +75,12 @@ class UiPainter {
     void disc(Vec2 centre, float radius, const Color& c, float fill, bool ring, bool yDown);
     void text(std::string_view text, const Rect& r, float pixelSize, int alignment, const Color& c,
               bool yDown);
+    // Solid shapes (no texture mask): a triangle, a thick segment, a thick arc (angles in radians from +x,
+    // counter-clockwise as seen on screen), and the loudspeaker icon built from them.
+    void triangle(Vec2 a, Vec2 b, Vec2 c, const Color& colour);
+    void segment(Vec2 a, Vec2 b, float width, const Color& colour);
+    void arc(Vec2 centre, float radius, float width, float from, float to, const Color& colour, bool yDown);
+    void speaker(const Rect& r, const Color& c, bool muted, bool yDown);
     // Layout of one UI object, as in the UI service: `origin` and `scale` take the object's own units to
     // the canvas's output space (screen pixels, or the world canvas's local units).
     using Frame = UiFrame;
