@@ -6,6 +6,7 @@
 #include "platform/datetime.h"
 #include "platform/engine.h"
 #include "platform/fields.h"
+#include "platform/render.h"
 #include "scenery/sun.h"
 
 namespace resort {
@@ -17,6 +18,8 @@ void DayClock::visitFields(FieldVisitor& v) {
     v("noonHour", noonHour);
     v("spanHours", spanHours);
     v("interval", interval);
+    v("noonColor", noonColor);
+    v("lowColor", lowColor);
 }
 
 float DayClock::DayTimeAt(float hour) const {
@@ -37,11 +40,17 @@ void DayClock::update() {
 
 void DayClock::Read() {
     nextRead_ = engine().time().time + std::max(interval, 0.1f);
-    if (!sun) return;
     const CivilTime c = civilFromTicks(nowLocalTicks());
-    const float hour = static_cast<float>(c.hour) + static_cast<float>(c.minute) / 60.0f +
-                       static_cast<float>(c.second) / 3600.0f;
-    sun->dayTime = DayTimeAt(hour);
+    SetHour(static_cast<float>(c.hour) + static_cast<float>(c.minute) / 60.0f +
+            static_cast<float>(c.second) / 3600.0f);
+}
+
+void DayClock::SetHour(float hour) {
+    if (!sun) return;
+    const float t = DayTimeAt(hour);
+    sun->dayTime = t;
+    if (Light* light = sun->gameObject().getComponent<Light>())
+        light->color = glm::mix(noonColor, lowColor, t);
 }
 
 }  // namespace resort

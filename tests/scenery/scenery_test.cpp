@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -84,12 +85,21 @@ TEST_F(SceneryTest, DayClockPutsTheSunHighestAtNoonAndLowestThroughTheNight) {
 
     clock.noonHour = 13.0f;
     clock.spanHours = 7.0f;
-    Sun& sun = scene.createObject("Sun").addComponent<Sun>();
+    GameObject& sunObject = scene.createObject("Sun");
+    Sun& sun = sunObject.addComponent<Sun>();
+    Light& light = sunObject.addComponent<Light>();
     sun.dayTime = -5.0f;
     clock.sun = sun;
     frames(1);
     EXPECT_GE(sun.dayTime, 0.0f);  // read from the local clock at start
     EXPECT_LE(sun.dayTime, 1.0f);
+    clock.SetHour(13.0f);
+    EXPECT_EQ(light.color, clock.noonColor);
+    clock.SetHour(20.0f);
+    EXPECT_EQ(sun.dayTime, 1.0f);
+    EXPECT_EQ(light.color, clock.lowColor);
+    // Still bright at its lowest: no channel of the light goes below a half.
+    EXPECT_GT(std::min({light.color.r, light.color.g, light.color.b}), 0.5f);
 }
 
 // ---- Sea ----
