@@ -13,22 +13,11 @@
 #include <vector>
 
 #include "platform/prefs.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char name[] = "/tmp/resort-bench-prefs-XXXXXX";
-        path = mkdtemp(name);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
 
 void fill(resort::PrefStore& store) {
     for (int i = 0; i < 100; ++i) {
@@ -46,8 +35,8 @@ void fill(resort::PrefStore& store) {
 
 void BM_SaveOneChangedKey(benchmark::State& state) {
     const auto gap = std::chrono::microseconds(state.range(0));
-    TempDir dir;
-    const std::string path = (dir.path / "prefs.sqlite3").string();
+    resort::test::TempDir dir("bench-prefs");
+    const std::string path = dir.file();
     resort::PrefStore store(path);
     fill(store);
     std::vector<double> micros;
@@ -96,8 +85,8 @@ BENCHMARK(BM_SaveOneChangedKey)
 
 // The explicit checkpoint the app runs on pause and quit, after a typical burst of saves.
 void BM_CheckpointAfter200Saves(benchmark::State& state) {
-    TempDir dir;
-    resort::PrefStore store((dir.path / "prefs.sqlite3").string());
+    resort::test::TempDir dir("bench-prefs");
+    resort::PrefStore store(dir.file());
     fill(store);
     int n = 0;
     for (auto _ : state) {

@@ -96,6 +96,8 @@ void BM_ValueTweens(benchmark::State& state) {
     runTweens(state, [](Tweens& t, GameObject& o, int) {
         t.value(o, 0.0f, 1.0f, 1.0f, [](float v) { sink += v; }).loops(-1, Loop::Restart);
     });
+    // Read once, so the callbacks' work counts as used and is not optimised away.
+    benchmark::DoNotOptimize(sink);
 }
 BENCHMARK(BM_ValueTweens)->Arg(10000)->Unit(benchmark::kMicrosecond);
 

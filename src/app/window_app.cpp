@@ -17,6 +17,7 @@
 #include "platform/numtext.h"
 #include "platform/prefs.h"
 #include "platform/scene.h"
+#include "platform/scene_loader.h"
 #include "platform/services.h"
 #include "platform/ui_sound.h"
 #include "platform/window/scene_renderer.h"
@@ -136,8 +137,15 @@ int runWindow(Engine& engine, const Options& options, const WindowHooks& hooks) 
         }
         // A screenshot run draws its first frame (start-up time) and its last (the picture).
         draw = !shot || frame == 0 || frame == shotFrames - 1;
-        if (bot) bot->step();
-        engine.frame(static_cast<float>(dt));
+        try {
+            if (bot) bot->step();
+            engine.frame(static_cast<float>(dt));
+        } catch (const SceneError& e) {
+            // A scene that fails to reload mid-run: what was saved stays saved.
+            std::fprintf(stderr, "resort: %s\n", e.what());
+            exitCode = 2;
+            break;
+        }
         ++frame;
         if (firstFrame < 0.0) {
             glFinish();

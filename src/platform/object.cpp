@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/assert.h"
 #include "platform/engine.h"
 #include "platform/scene.h"
 
@@ -90,6 +91,7 @@ void Transform::rotate(const Vec3& eulerDegreesLocal) {
 }
 
 void Transform::setParent(Transform* parent, bool keepWorld) {
+    RESORT_ASSERT(!parent || &parent->owner_->scene() == &owner_->scene(), "parent belongs to another scene");
     if (parent == parent_ || parent == this) return;
     for (Transform* p = parent; p; p = p->parent_)
         if (p == this) return;  // would make a cycle

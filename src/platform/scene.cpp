@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/assert.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/navigation.h"
@@ -31,6 +32,8 @@ Scene::~Scene() {
 }
 
 GameObject& Scene::createObject(std::string name, Transform* parent) {
+    RESORT_ASSERT(!parent || &parent->gameObject().scene() == this, "parent belongs to another scene");
+    RESORT_ASSERT(!parent || !parent->gameObject().destroyed(), "parent is destroyed");
     objects_.push_back(std::make_unique<GameObject>(*this, std::move(name)));
     GameObject& o = *objects_.back();
     if (parent) {
@@ -100,6 +103,7 @@ void Scene::updateBehaviours() {
 }
 
 void Scene::destroy(GameObject& object, float delay) {
+    RESORT_ASSERT(&object.scene() == this, "object belongs to another scene");
     if (object.destroyed()) return;
     if (delay > 0.0f) {
         tweens_->delayedCall(object, delay, [this, ref = ObjectRef(object)] {

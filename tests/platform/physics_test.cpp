@@ -128,7 +128,20 @@ TEST_P(WalkThrough, EnterStayExitCountsAndOrderOnBothObjects) {
 
 INSTANTIATE_TEST_SUITE_P(Movers, WalkThrough,
                          ::testing::Values(Mover::Transform, Mover::Kinematic, Mover::Dynamic,
-                                           Mover::TriggerWalker));
+                                           Mover::TriggerWalker),
+                         [](const ::testing::TestParamInfo<Mover>& info) -> std::string {
+                             switch (info.param) {
+                                 case Mover::Transform:
+                                     return "MovedByTransform";
+                                 case Mover::Kinematic:
+                                     return "KinematicBody";
+                                 case Mover::Dynamic:
+                                     return "DynamicBody";
+                                 case Mover::TriggerWalker:
+                                     return "TriggerWalker";
+                             }
+                             return "Unknown";
+                         });
 
 TEST_F(PhysicsTest, OverlapIsExactNotBoundingBoxes) {
     GameObject& zone = box("zone", Vec3(0), Vec3(2), true);
@@ -384,7 +397,22 @@ TEST_P(LeaveInside, PairEndsWithOneExitToWhoeverIsStillActive) {
 INSTANTIATE_TEST_SUITE_P(Ways, LeaveInside,
                          ::testing::Values(Leave::DeactivateWalker, Leave::DestroyWalker,
                                            Leave::DisableCollider, Leave::DeactivateZone,
-                                           Leave::DeactivateWalkerParent));
+                                           Leave::DeactivateWalkerParent),
+                         [](const ::testing::TestParamInfo<Leave>& info) -> std::string {
+                             switch (info.param) {
+                                 case Leave::DeactivateWalker:
+                                     return "DeactivateWalker";
+                                 case Leave::DestroyWalker:
+                                     return "DestroyWalker";
+                                 case Leave::DisableCollider:
+                                     return "DisableCollider";
+                                 case Leave::DeactivateZone:
+                                     return "DeactivateZone";
+                                 case Leave::DeactivateWalkerParent:
+                                     return "DeactivateWalkerParent";
+                             }
+                             return "Unknown";
+                         });
 
 TEST_F(PhysicsTest, HandlersThatDestroyDeactivateOrCreateAreSafe) {
     GameObject& zone = box("zone", Vec3(0), Vec3(2), true);

@@ -15,27 +15,24 @@
 #include <optional>
 
 #include "platform/log.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using resort::PrefEntry;
 using resort::PrefOpenReport;
 using resort::PrefStore;
+using resort::test::TempDir;
 using Outcome = PrefOpenReport::Outcome;
 
 namespace {
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char name[] = "/tmp/resort-prefs-XXXXXX";
-        path = mkdtemp(name);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    std::string file(const std::string& name = "prefs.sqlite3") const { return (path / name).string(); }
-};
+// Appended rather than `"k" + std::to_string(i)`: gcc 12 at -O3 reads that sum as an overlapping copy
+// and warns (-Wrestrict), a known false positive.
+std::string key(int i) {
+    std::string k = "k";
+    k += std::to_string(i);
+    return k;
+}
 
 std::string readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -315,7 +312,7 @@ TEST(PrefStore, CheckpointEmptiesTheLog) {
     TempDir dir;
     PrefStore store(dir.file());
     for (int i = 0; i < 100; ++i) {
-        store.setInt("k" + std::to_string(i), i);
+        store.setInt(key(i), i);
         store.save();
     }
     const std::string wal = dir.file() + "-wal";
@@ -354,10 +351,10 @@ TEST(PrefStore, SavesPastTheBackgroundCheckpointKeepEveryValue) {
     TempDir dir;
     {
         PrefStore store(dir.file());
-        for (int i = 0; i < 100; ++i) store.setInt("k" + std::to_string(i), 0);
+        for (int i = 0; i < 100; ++i) store.setInt(key(i), 0);
         // Enough saves for the log to pass the threshold twice, with the background copy running meanwhile.
         for (int i = 1; i <= 2 * PrefStore::walCheckpointFrames + 100; ++i) {
-            store.setInt("k" + std::to_string(i % 100), i);
+            store.setInt(key(i % 100), i);
             ASSERT_TRUE(store.save());
         }
     }
@@ -366,6 +363,6 @@ TEST(PrefStore, SavesPastTheBackgroundCheckpointKeepEveryValue) {
     const int last = 2 * PrefStore::walCheckpointFrames + 100;
     for (int k = 0; k < 100; ++k) {
         const int expected = last - ((last - k) % 100 + 100) % 100;
-        EXPECT_EQ(store.getInt("k" + std::to_string(k)), expected) << k;
+        EXPECT_EQ(store.getInt(key(k)), expected) << k;
     }
 }

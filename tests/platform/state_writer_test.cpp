@@ -15,6 +15,7 @@
 #include "platform/registry.h"
 #include "platform/scene.h"
 #include "platform/scene_loader.h"
+#include "support/temp_dir.h"
 
 namespace resort {
 namespace {
@@ -104,10 +105,8 @@ TEST(StateWriter, WritesComponentFieldsWithPathsAndTemplateNames) {
 }
 
 TEST(StateWriter, WriteFileReplacesAtomicallyAndReportsFailure) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("resort_state_writer_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    const std::string path = (dir / "state.json").string();
+    const resort::test::TempDir dir("state-writer");
+    const std::string path = dir.file("state.json");
     {
         std::ofstream old(path);
         old << "old contents that are longer than the new ones";
@@ -118,7 +117,7 @@ TEST(StateWriter, WriteFileReplacesAtomicallyAndReportsFailure) {
     EXPECT_EQ(readAll(path), "{\n  \"balance\": 42\n}\n");
     EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
 
-    const std::string missing = (dir / "no-such-dir" / "state.json").string();
+    const std::string missing = dir.file("no-such-dir/state.json");
     try {
         w.writeFile(missing);
         ADD_FAILURE() << "wrote into a missing folder";
@@ -126,7 +125,6 @@ TEST(StateWriter, WriteFileReplacesAtomicallyAndReportsFailure) {
         EXPECT_NE(std::string(e.what()).find(missing), std::string::npos) << e.what();
     }
     EXPECT_EQ(readAll(path), "{\n  \"balance\": 42\n}\n");
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/temp_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -72,13 +74,8 @@ void expectSunnyPicture(const std::string& file) {
 
 class WindowBuild : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("resort-window-test-" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string path(const char* name) const { return (dir_ / name).string(); }
-    fs::path dir_;
+    std::string path(const char* name) const { return dir_.file(name); }
+    resort::test::TempDir dir_{"window-test"};
 };
 
 TEST_F(WindowBuild, ScreenshotWithoutDisplayShowsTheResortAndTheHeroWalks) {
