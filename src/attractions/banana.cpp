@@ -66,6 +66,7 @@ void Banana::update() {
             const int old = sira;
             sira = old + 1;
             if (old == 0) {
+                waiting_ = true;
                 startRoutine(*this, Wait());
                 isWork = false;
             }
@@ -88,8 +89,16 @@ void Banana::update() {
                              glm::normalize(glm::lerp(from, to, turn)));
 }
 
+void Banana::onActiveChanged(bool activeAndEnabled) {
+    if (!waiting_) return;
+    // Routines of an inactive object stop; without a new one the boat would stay moored for good.
+    stopRoutines(*this);
+    if (activeAndEnabled) startRoutine(*this, Wait());
+}
+
 Routine Banana::Wait() {
     co_await wait(waitTime);
+    waiting_ = false;
     if (!CircuitReady()) co_return;
     isWork = true;
     BeginLeg(sira - 1, sira);

@@ -30,6 +30,8 @@ class Banana : public Behaviour {
     void visitFields(FieldVisitor& v) override;
     void start() override;
     void update() override;
+    // A boat switched off during its wait at the dock waits its full time again once switched on.
+    void onActiveChanged(bool activeAndEnabled) override;
 
   private:
     void StartCircuit();
@@ -41,6 +43,7 @@ class Banana : public Behaviour {
     double startTime_ = 0.0;  // double: a float clock loses whole frames after a few hours
     float journeyLength_ = 0.0f;
     bool warned_ = false;
+    bool waiting_ = false;
 };
 
 }  // namespace resort

@@ -42,6 +42,14 @@ void Wander::update() {
     if (isWalking) t.setPosition(t.position() + t.forward() * dt * moveSpeed);
 }
 
+void Wander::onActiveChanged(bool activeAndEnabled) {
+    if (activeAndEnabled) return;
+    // The routine would stop at its next step anyway; without this its flags would stay set and no new
+    // cycle would ever start.
+    stopRoutines(*this);
+    isWandering = isWalking = isRotatingLeft = isRotatingRight = false;
+}
+
 Routine Wander::WanderRoutine() {
     Random& random = random_;
     rotTime_ = random.intInclusive(1, 2);

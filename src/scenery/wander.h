@@ -31,6 +31,8 @@ class Wander : public Behaviour {
     void visitFields(FieldVisitor& v) override;
     void start() override;
     void update() override;
+    // Switched off mid-cycle, it stands still; switched on again, it starts a new cycle.
+    void onActiveChanged(bool activeAndEnabled) override;
 
   private:
     Routine WanderRoutine();

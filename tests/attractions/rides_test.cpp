@@ -175,6 +175,23 @@ TEST_F(BananaTest, MarkersOnOneSpotAndAZeroSpeedKeepTheBoatFinite) {
     EXPECT_EQ(other.transform().position(), Vec3(0, 0, 0));
 }
 
+TEST_F(BananaTest, ABoatSwitchedOffDuringItsWaitWaitsAgainWhenSwitchedOn) {
+    GameObject& dock = marker("Dock", Vec3(0, 0, 0));
+    GameObject& buoy = marker("Buoy", Vec3(4, 0, 0));
+    banana.markerList = {dock, buoy};
+    banana.waitTime = 3.0f;
+    runTo(2.0 + 8.0);  // out and back: moored at the dock
+    ASSERT_FALSE(banana.isWork);
+    boat.setActive(false);
+    frames(60 * 10);
+    boat.setActive(true);
+    const double back = engine.time().time;
+    runTo(back + 2.9);
+    EXPECT_FALSE(banana.isWork);
+    runTo(back + 3.1);
+    EXPECT_TRUE(banana.isWork);  // off again on its next lap
+}
+
 // ---- WaterSport ----
 
 TEST_F(RideTest, WaterSportWalksThenSlidesAThirdOfASecondLater) {

@@ -268,6 +268,23 @@ TEST_F(SceneryTest, WanderAreaStopsTheWalkAtTheEdgeAndKeepsTheHeading) {
     EXPECT_NEAR(crab.transform().eulerAngles().y, 90.0f, 1e-3f);
 }
 
+TEST_F(SceneryTest, AWandererSwitchedOffMidCycleStartsAfreshWhenSwitchedOn) {
+    GameObject& crab = scene.createObject("Crab");
+    Wander& wander = crab.addComponent<Wander>();
+    int guard = 0;
+    while (!wander.isWalking && guard++ < 600) frames(1);
+    ASSERT_TRUE(wander.isWalking);
+    crab.setActive(false);
+    frames(60 * 12);  // longer than any cycle
+    EXPECT_FALSE(wander.isWalking);
+    const Vec3 parked = crab.transform().position();
+    crab.setActive(true);
+    frames(1);
+    EXPECT_TRUE(wander.isWandering);
+    frames(60 * 12);
+    EXPECT_GT(glm::distance(crab.transform().position(), parked), 0.5f);  // walking again
+}
+
 TEST_F(SceneryTest, WanderersDrawFromTheirOwnStream) {
     const uint32_t before = Random(engine.random()).next();
     scene.createObject("Crab").addComponent<Wander>();
