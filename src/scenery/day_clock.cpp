@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/datetime.h"
 #include "platform/engine.h"
 #include "platform/fields.h"
 #include "platform/render.h"
+#include "scenery/local_hour.h"
 #include "scenery/sun.h"
 
 namespace resort {
@@ -40,9 +40,7 @@ void DayClock::update() {
 
 void DayClock::Read() {
     nextRead_ = engine().time().time + std::max(interval, 0.1f);
-    const CivilTime c = civilFromTicks(nowLocalTicks());
-    SetHour(static_cast<float>(c.hour) + static_cast<float>(c.minute) / 60.0f +
-            static_cast<float>(c.second) / 3600.0f);
+    SetHour(LocalHourOfDay());
 }
 
 void DayClock::SetHour(float hour) {
