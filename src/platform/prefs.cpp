@@ -129,12 +129,17 @@ struct PrefStore::Db {
     }
 
     void requestCheckpoint() {
+#ifdef __EMSCRIPTEN__
+        // No threads in the browser build; its log is small (the page copies the file after a checkpoint).
+        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+#else
         {
             std::lock_guard<std::mutex> lock(mutex);
             checkpointWanted = true;
         }
         if (!checkpointer.joinable()) checkpointer = std::thread([this] { runCheckpointer(); });
         wake.notify_one();
+#endif
     }
 
     void runCheckpointer() {
@@ -513,6 +518,7 @@ bool PrefStore::save() {
     dirty_.clear();
     clearPending_ = false;
     saveFailed_ = false;
+    ++commits_;
     return true;
 }
 

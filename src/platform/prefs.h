@@ -77,6 +77,9 @@ class PrefStore {
     std::vector<PrefEntry> allEntries() const;
     const PrefOpenReport& openReport() const { return report_; }
     bool hasPendingWrites() const { return clearPending_ || !dirty_.empty(); }
+    // Saves that reached the file so far (a host that copies the file elsewhere watches this).
+    uint64_t commitCount() const { return commits_; }
+    size_t keyCount() const { return values_.size(); }
 
     // Write-ahead-log pages after which the background copy starts (about 4 MB of log), and after which,
     // if saves come too fast for it ever to finish, one save waits for a full copy (about 32 MB).
@@ -93,6 +96,7 @@ class PrefStore {
     std::set<std::string, std::less<>> dirty_;
     bool clearPending_ = false;
     bool saveFailed_ = false;
+    uint64_t commits_ = 0;
     std::unique_ptr<Db> db_;
     PrefOpenReport report_;
 };
