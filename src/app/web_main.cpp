@@ -110,8 +110,9 @@ int main() {
     static Game g;
     const web::Storage storage = web::storage();
     if (storage == web::Storage::refused)
-        web::showNotice("This browser does not let the game store data (private browsing?): progress lasts "
-                        "only while this tab is open.");
+        web::showNotice(
+            "This browser does not let the game store data (private browsing?): progress lasts "
+            "only while this tab is open.");
 
     Options options;
     options.prefsPath = std::string(web::kSaveDir) + "/prefs.sqlite3";

@@ -50,8 +50,8 @@ bool WebAudio::openDevice() {
 
 void WebAudio::fill(unsigned buffer) {
     mix(scratch_.data(), kFrames, kRate);
-    alBufferData(buffer, kStereoFloat32, scratch_.data(), static_cast<ALsizei>(scratch_.size() * sizeof(float)),
-                 kRate);
+    alBufferData(buffer, kStereoFloat32, scratch_.data(),
+                 static_cast<ALsizei>(scratch_.size() * sizeof(float)), kRate);
 }
 
 void WebAudio::pumpDevice() {

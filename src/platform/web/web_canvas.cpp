@@ -51,9 +51,11 @@ EM_BOOL onKey(int, const EmscriptenKeyboardEvent* e, void* self) {
 }
 
 // A page being left also counts as hidden, for browsers that skip visibilitychange then.
+// clang-format off
 EM_JS(void, resort_watch_pagehide, (void* self, intptr_t handler), {
     window.addEventListener('pagehide', function() { getWasmTableEntry(handler)(self); });
 });
+// clang-format on
 
 void onPageHide(void* self) {
     static_cast<WebCanvas*>(self)->visibility(true);

@@ -15,10 +15,10 @@ namespace resort::gfx {
 
 // What the page did since the last pump.
 struct CanvasEvents {
-    bool paused = false;       // the page was hidden
-    bool resumed = false;      // the page came back
-    bool resized = false;      // the logical screen changed size
-    bool toggleMute = false;   // the M key
+    bool paused = false;      // the page was hidden
+    bool resumed = false;     // the page came back
+    bool resized = false;     // the logical screen changed size
+    bool toggleMute = false;  // the M key
 };
 
 class WebCanvas {
@@ -56,7 +56,7 @@ class WebCanvas {
     double cssW_ = 1.0, cssH_ = 1.0;
     bool hidden_ = false;
     bool mouseDown_ = false;
-    Vec2 last_{0.0f};  // where the steering pointer was last
+    Vec2 last_{0.0f};   // where the steering pointer was last
     long finger_ = -1;  // the finger that steers; others are ignored
     struct Queued {
         PointerAction action;

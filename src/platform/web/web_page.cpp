@@ -22,6 +22,8 @@ void frameThunk() {
     if (frameFunction()) frameFunction()();
 }
 
+// The page's side, in JavaScript (kept as written: a C++ formatter would break it).
+// clang-format off
 EM_JS(int, resort_storage_state, (), {
     var s = Module['resortStorage'];
     return s === 'kept' ? 0 : s === 'fresh' ? 1 : 2;
@@ -56,6 +58,7 @@ EM_JS(void, resort_show_notice, (const char* text), {
 EM_JS(void, resort_first_frame, (), {
     if (Module['resortFirstFrame']) Module['resortFirstFrame']();
 });
+// clang-format on
 
 }  // namespace
 
