@@ -133,6 +133,7 @@ try {
   const problems = [];
   page.on('pageerror', (e) => problems.push(e.message));
   page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
+  // Only the first context's problems count; the bad-condition pages below fail on purpose.
   const cdp = await context.newCDPSession(page);
   const finger = new Finger(cdp);
 
@@ -189,8 +190,61 @@ try {
   await page.screenshot({ path: join(outDir, 'after-reload.png') });
   console.log(`phone test: after a reload Sunbed2 is bought and the balance reads "${s.money.label}"`);
 
-  assert.deepEqual(problems.filter((p) => !/favicon/.test(p)), [], 'no page errors');
+  assert.deepEqual(problems, [], 'no page errors');
+
+  // A store that IndexedDB hands back damaged: a new game, said once on the console.
+  await page.evaluate(() => new Promise((done, fail) => {
+    const open = indexedDB.open('/save');
+    open.onerror = () => fail(open.error);
+    open.onsuccess = () => {
+      const db = open.result;
+      const files = db.transaction('FILE_DATA', 'readwrite').objectStore('FILE_DATA');
+      const get = files.get('/save/prefs.sqlite3');
+      get.onsuccess = () => {
+        const entry = get.result;
+        entry.contents = new TextEncoder().encode('this is not a database '.repeat(200));
+        entry.timestamp = new Date();
+        files.put(entry, '/save/prefs.sqlite3').onsuccess = () => { db.close(); done(); };
+      };
+    };
+  }));
+  const warnings = [];
+  const listen = (m) => warnings.push(m.text());
+  page.on('console', listen);
+  s = await load(page, url);
+  page.off('console', listen);
+  assert.equal(s.money.label, '$ 0', 'a damaged store starts a new game');
+  assert.equal(s.stations.Sunbed2.bought, false);
+  const told = warnings.filter((w) => /not a valid store/.test(w));
+  assert.equal(told.length, 1, `one console message about the damaged store (got ${JSON.stringify(warnings)})`);
+  console.log(`phone test: a damaged store starts a new game: ${told[0]}`);
   await context.close();
+
+  // Bad conditions get a message on the page, not a blank canvas.
+  const notice = async (setUp) => {
+    const c = await browser.newContext({ viewport: VIEW, deviceScaleFactor: 1, isMobile: true, hasTouch: true });
+    const p = await c.newPage();
+    await setUp(c, p);
+    await p.goto(url + 'index.html');
+    await p.waitForFunction(() => document.getElementById('notice').textContent !== '', null, { timeout: 60000 });
+    const text = await p.evaluate(() => document.getElementById('notice').textContent);
+    await c.close();
+    return text;
+  };
+  const noWebgl2 = await notice((c) => c.addInitScript(() => {
+    const get = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function(kind, ...rest) {
+      return kind === 'webgl2' ? null : get.call(this, kind, ...rest);
+    };
+  }));
+  assert.match(noWebgl2, /no WebGL 2/);
+  const noWasm = await notice((c) => c.route('**/resort.wasm', (r) => r.fulfill({ status: 404, body: '' })));
+  assert.match(noWasm, /failed to load/);
+  const noStorage = await notice((c) => c.addInitScript(() => {
+    Object.defineProperty(window, 'indexedDB', { get() { throw new DOMException('denied', 'SecurityError'); } });
+  }));
+  assert.match(noStorage, /does not let the game store data/);
+  console.log('phone test: no WebGL 2, a missing wasm and refused storage each get a message on the page');
   console.log('phone test: passed');
 } catch (e) {
   failed = true;
