@@ -9,32 +9,19 @@
 #include "platform/engine.h"
 #include "platform/navigation.h"
 #include "platform/scene.h"
+#include "support/nav_world.h"
 
 using namespace resort;
 
 namespace {
 
-constexpr float kDt = 1.0f / 60;
+constexpr float kDt = test::NavWorld::kDt;
 
-struct Resort {
-    Engine engine;
-    Scene& s = engine.setScene(std::make_unique<Scene>(engine, "Bench"));
+// The resort-sized layouts measured here.
+struct Resort : test::NavWorld {
     float halfWidth = 0;
     float halfDepth = 0;
 
-    void ground(float w, float d, Vec3 at = Vec3(0.0f)) {
-        GameObject& g = s.createObject("Ground");
-        g.transform().setPosition(at + Vec3(0, -0.5f, 0));
-        g.addComponent<NavSurface>().size = Vec3(w, 1.0f, d);
-    }
-    void obstacle(Vec3 at, Vec3 size, float yaw) {
-        GameObject& o = s.createObject("Obstacle");
-        o.transform().setPosition(at);
-        o.transform().setEulerAngles(Vec3(0, yaw, 0));
-        NavSurface& n = o.addComponent<NavSurface>();
-        n.size = size;
-        n.kind = "obstacle";
-    }
     // An 80 × 120 resort floor with rows of sunbeds, tables and a few buildings.
     void resort(bool spawnStrip) {
         halfWidth = 40;
@@ -48,9 +35,9 @@ struct Resort {
                      15.0f * i);
         obstacle(Vec3(-25, 2, -40), Vec3(12, 4, 8), 0);
         obstacle(Vec3(20, 2, -40), Vec3(10, 4, 10), 30);
-        obstacle(Vec3(0, 2, 48), Vec3(30, 4, 3), 0);
+        obstacle(Vec3(0, 2, 48), Vec3(30, 4, 3));
         // The line of spawn spots behind the entrance keeps moving along -z during a long run.
-        if (spawnStrip) ground(4, 300, Vec3(0, 0, -60 - 150));
+        if (spawnStrip) ground(4, 300, 0.0f, Vec3(0, 0, -60 - 150));
     }
 };
 
@@ -95,9 +82,7 @@ void BM_CrowdUpdate(benchmark::State& state) {
     std::vector<NavAgent*> agents;
     const int n = static_cast<int>(state.range(0));
     for (int i = 0; i < n; ++i) {
-        GameObject& g = r.s.createObject("Agent");
-        g.transform().setPosition(Vec3(x(rng), 0, z(rng)));
-        NavAgent& a = g.addComponent<NavAgent>();
+        NavAgent& a = r.agent(Vec3(x(rng), 0, z(rng)));
         a.radius = 0.4f;
         agents.push_back(&a);
     }

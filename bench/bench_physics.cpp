@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "platform/engine.h"
@@ -22,6 +23,14 @@ struct ZoneCounter : Behaviour {
     void onZoneStay(Collider&) override { ++events; }
     void onZoneExit(Collider&) override { ++events; }
 };
+
+// Appended rather than `"c" + std::to_string(i)`: gcc 12 at -O3 reads that sum as an overlapping copy
+// and warns (-Wrestrict), a known false positive.
+std::string named(const char* prefix, int i) {
+    std::string name = prefix;
+    name += std::to_string(i);
+    return name;
+}
 
 struct World {
     Engine engine;
@@ -44,7 +53,7 @@ struct World {
 
         for (int i = 1; i < colliders; ++i) {
             const Vec3 p(at(rng), 0.5f, at(rng));
-            GameObject& g = scene->createObject("c" + std::to_string(i));
+            GameObject& g = scene->createObject(named("c", i));
             g.transform().setPosition(p);
             const int kind = i % 50;
             if (kind < 4) {  // 8 %: walkers, moved by their transform every step
@@ -63,7 +72,7 @@ struct World {
             }
         }
         for (int z = 0; z < 50; ++z) {
-            GameObject& g = scene->createObject("zone" + std::to_string(z));
+            GameObject& g = scene->createObject(named("zone", z));
             g.transform().setPosition(Vec3(at(rng), 0.5f, at(rng)));
             auto& box = g.addComponent<BoxCollider>();
             box.size = Vec3(3, 1, 3);

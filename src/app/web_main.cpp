@@ -1,6 +1,6 @@
 // The browser build's program: plays the resort on the page's canvas, one frame per animation frame.
-// Progress lives in the page's IndexedDB; it is copied there after every save that adds a key (a station
-// bought), at most once a second for the others, and at once when the page is hidden.
+// Progress lives in the page's IndexedDB; it is copied there at once after a save of what the player paid
+// for (a durable save) and when the page is hidden, and at most once a second after the others.
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -9,6 +9,7 @@
 
 #include "app/launch.h"
 #include "app/options.h"
+#include "app/save_notice.h"
 #include "app/state_dump.h"
 #include "platform/engine.h"
 #include "platform/input.h"
@@ -39,21 +40,21 @@ struct Game {
     double last = 0.0;
     bool firstFrame = true;
     uint64_t syncedCommits = 0;
-    size_t syncedKeys = 0;
+    uint64_t syncedDurable = 0;
     double lastSync = 0.0;
 };
 
-// Copies the store to IndexedDB when a save added a key or enough time has passed since the last copy.
+// Copies the store to IndexedDB when a durable save came or enough time has passed since the last copy.
 void keepProgress(Game& g, bool now) {
     PrefStore& prefs = g.engine->prefs();
     if (prefs.commitCount() == g.syncedCommits) return;
     const double t = web::nowMs();
-    if (!now && prefs.keyCount() == g.syncedKeys && t - g.lastSync < kSyncIntervalMs) return;
+    if (!now && prefs.durableCommitCount() == g.syncedDurable && t - g.lastSync < kSyncIntervalMs) return;
     // The log goes into the database first, so the copy is one small file that stands on its own.
     prefs.checkpoint();
     web::syncStorage();
     g.syncedCommits = prefs.commitCount();
-    g.syncedKeys = prefs.keyCount();
+    g.syncedDurable = prefs.durableCommitCount();
     g.lastSync = t;
 }
 
@@ -65,7 +66,7 @@ void frame(Game& g) {
     if (ev.paused) {
         engine.services().notifyPause(true);
         g.audio->setDevicePaused(true);
-        engine.prefs().save();
+        engine.prefs().saveDurable();
         keepProgress(g, true);
     }
     if (ev.resumed) {
@@ -141,6 +142,7 @@ int main() {
     }
     engine.input().setScreenSize(g.canvas->logicalSize());
     engine.onRender = [](Scene& scene) {
+        showSaveProblem(scene, g.engine->prefs().saveProblem());
         g.painter->trackPointer(g.engine->input());
         const gfx::Viewport vp = g.canvas->viewport();
         g.renderer->draw(scene, vp);
@@ -149,7 +151,7 @@ int main() {
         g.painter->drawScreen(scene, vp, g.canvas->logicalSize());
     };
     g.syncedCommits = engine.prefs().commitCount();
-    g.syncedKeys = engine.prefs().keyCount();
+    g.syncedDurable = engine.prefs().durableCommitCount();
     web::setStateProvider([] { return stateJson(*g.engine); });
     g.last = web::nowMs();
     web::runFrames([] { frame(g); });

@@ -13,10 +13,13 @@
 #include <thread>
 
 #include "app/autoplay.h"
+#include "app/save_notice.h"
+#include "platform/excerpt.h"
 #include "platform/input.h"
 #include "platform/numtext.h"
 #include "platform/prefs.h"
 #include "platform/scene.h"
+#include "platform/scene_loader.h"
 #include "platform/services.h"
 #include "platform/ui_sound.h"
 #include "platform/window/scene_renderer.h"
@@ -81,6 +84,7 @@ int runWindow(Engine& engine, const Options& options, const WindowHooks& hooks) 
     bool draw = true;
     double firstFrame = -1.0;
     engine.onRender = [&](Scene& scene) {
+        showSaveProblem(scene, engine.prefs().saveProblem());
         painter->trackPointer(engine.input());
         if (!draw) return;
         const gfx::Viewport vp = window->viewport();
@@ -136,8 +140,15 @@ int runWindow(Engine& engine, const Options& options, const WindowHooks& hooks) 
         }
         // A screenshot run draws its first frame (start-up time) and its last (the picture).
         draw = !shot || frame == 0 || frame == shotFrames - 1;
-        if (bot) bot->step();
-        engine.frame(static_cast<float>(dt));
+        try {
+            if (bot) bot->step();
+            engine.frame(static_cast<float>(dt));
+        } catch (const SceneError& e) {
+            // A scene that fails to reload mid-run: what was saved stays saved.
+            std::fprintf(stderr, "resort: %s\n", e.what());
+            exitCode = 2;
+            break;
+        }
         ++frame;
         if (firstFrame < 0.0) {
             glFinish();
@@ -148,8 +159,8 @@ int runWindow(Engine& engine, const Options& options, const WindowHooks& hooks) 
             glFinish();
             if (!window->writePng(options.screenshotPath)) {
                 std::fprintf(stderr, "resort: cannot write the screenshot %s\n",
-                             options.screenshotPath.c_str());
-                exitCode = 1;
+                             excerpt(options.screenshotPath, 200).c_str());
+                exitCode = 2;
                 break;
             }
             // Scripts read this line: one form in every locale.

@@ -142,8 +142,7 @@ class NavAgent : public Component {
     Vec3 written_{0.0f};  // the position last written to the object, to notice outside moves
     // Long trips: the whole polygon corridor, fed to the crowd a stretch at a time.
     std::vector<uint32_t> route_;
-    size_t routeCursor_ = 0;  // the agent's polygon in route_
-    size_t routeGoal_ = 0;    // the polygon of route_ the crowd walks to now
+    size_t routeGoal_ = 0;  // the polygon of route_ the crowd walks to now
 };
 
 }  // namespace resort

@@ -3,6 +3,8 @@
 #include <map>
 #include <string>
 
+#include "platform/assert.h"
+
 namespace resort {
 
 namespace {
@@ -13,7 +15,10 @@ std::map<std::string, ComponentFactory, std::less<>>& table() {
 }  // namespace
 
 bool registerComponentType(std::string_view name, ComponentFactory factory) {
-    table()[std::string(name)] = factory;
+    ComponentFactory& slot = table()[std::string(name)];
+    // Two types under one name would make scene files build whichever registered last.
+    RESORT_ASSERT(!slot || slot == factory, "two component types share one name");
+    slot = factory;
     return true;
 }
 

@@ -1,7 +1,10 @@
 #include "platform/scene.h"
 
+#include <atomic>
+
 #include <algorithm>
 
+#include "platform/assert.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/navigation.h"
@@ -12,7 +15,16 @@
 
 namespace resort {
 
+namespace {
+std::atomic<uint64_t> gStructureVersions{0};
+}  // namespace
+
+void Scene::structureChanged() {
+    structureVersion_ = ++gStructureVersions;
+}
+
 Scene::Scene(Engine& engine, std::string name) : engine_(&engine), name_(std::move(name)) {
+    structureChanged();
     tweens_ = std::make_unique<Tweens>(*this);
     routines_ = std::make_unique<Routines>(*this);
     physics_ = std::make_unique<Physics>(*this);
@@ -31,8 +43,11 @@ Scene::~Scene() {
 }
 
 GameObject& Scene::createObject(std::string name, Transform* parent) {
+    RESORT_ASSERT(!parent || &parent->gameObject().scene() == this, "parent belongs to another scene");
+    RESORT_ASSERT(!parent || !parent->gameObject().destroyed(), "parent is destroyed");
     objects_.push_back(std::make_unique<GameObject>(*this, std::move(name)));
     GameObject& o = *objects_.back();
+    structureChanged();
     if (parent) {
         o.transform().parent_ = parent;
         parent->children_.push_back(&o.transform());
@@ -100,6 +115,7 @@ void Scene::updateBehaviours() {
 }
 
 void Scene::destroy(GameObject& object, float delay) {
+    RESORT_ASSERT(&object.scene() == this, "object belongs to another scene");
     if (object.destroyed()) return;
     if (delay > 0.0f) {
         tweens_->delayedCall(object, delay, [this, ref = ObjectRef(object)] {
@@ -112,6 +128,7 @@ void Scene::destroy(GameObject& object, float delay) {
 
 void Scene::markDestroyed(GameObject& object) {
     if (object.destroyed()) return;
+    structureChanged();
     // Children first, so no child outlives its parent's bookkeeping.
     const std::vector<Transform*> children = object.transform().children();
     for (Transform* c : children) markDestroyed(c->gameObject());

@@ -95,6 +95,12 @@ TEST_F(AudioScene, PlayOnAwakeStartsAndDeactivationStops) {
     EXPECT_TRUE(engine.audio().voices().empty());
 }
 
+// gcc 12 at -O3 takes the short string assignment below for an overlapping copy (-Wrestrict), a known
+// false positive.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 TEST_F(AudioScene, VolumeIsClampedAndReachesTheVoice) {
     AudioSource& s = scene.createObject("a").addComponent<AudioSource>();
     s.clip = "x";
@@ -104,3 +110,6 @@ TEST_F(AudioScene, VolumeIsClampedAndReachesTheVoice) {
     s.setVolume(0.25f);
     EXPECT_EQ(engine.audio().voices()[0].volume, 0.25f);
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif

@@ -8,12 +8,13 @@
 #include <fstream>
 #include <iterator>
 
+#include "support/temp_dir.h"
+
 namespace log = resort::log;
 
 TEST(Log, LevelsFilterAndReachSinkAndFile) {
-    char dir[] = "/tmp/resort-log-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string path = std::string(dir) + "/game.log";
+    const resort::test::TempDir dir("log");
+    const std::string path = dir.file("game.log");
     {
         log::Capture capture;
         ASSERT_TRUE(log::toFile(path));
@@ -40,5 +41,4 @@ TEST(Log, LevelsFilterAndReachSinkAndFile) {
     EXPECT_EQ(text.find("not in the file"), std::string::npos);
     // A path under a plain file cannot be made into a log file.
     EXPECT_FALSE(log::toFile(path + "/under-a-file.log"));
-    std::filesystem::remove_all(dir);
 }

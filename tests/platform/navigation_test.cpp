@@ -7,50 +7,23 @@
 #include "platform/navigation.h"
 #include "platform/registry.h"
 #include "platform/scene.h"
+#include "support/nav_world.h"
 
 using namespace resort;
 
 namespace {
 
-constexpr float kDt = 1.0f / 60;
+using test::NavWorld;
+constexpr float kDt = NavWorld::kDt;
 
-// A flat ground (top at y = groundY) of `w` × `d` metres centred on the origin, optional obstacles.
-struct NavWorld {
-    Engine engine;
-    Scene& s = engine.setScene(std::make_unique<Scene>(engine, "T"));
-
-    GameObject& ground(float w, float d, float groundY = 0.0f, Vec3 at = Vec3(0.0f)) {
-        GameObject& g = s.createObject("Ground");
-        g.transform().setPosition(at + Vec3(0, groundY - 0.5f, 0));
-        NavSurface& n = g.addComponent<NavSurface>();
-        n.size = Vec3(w, 1.0f, d);
-        return g;
-    }
-    GameObject& obstacle(Vec3 at, Vec3 size, float yawDegrees = 0.0f) {
-        GameObject& o = s.createObject("Obstacle");
-        o.transform().setPosition(at);
-        o.transform().setEulerAngles(Vec3(0, yawDegrees, 0));
-        NavSurface& n = o.addComponent<NavSurface>();
-        n.size = size;
-        n.kind = "obstacle";
-        return o;
-    }
-    NavAgent& agent(Vec3 at, const char* name = "Agent") {
-        GameObject& g = s.createObject(name);
-        g.transform().setPosition(at);
-        return g.addComponent<NavAgent>();
-    }
-    void run(float seconds) {
-        const int frames = static_cast<int>(std::lround(seconds / kDt));
-        for (int i = 0; i < frames; ++i) engine.frame(kDt);
-    }
-    // Steps until the agent arrives; returns false on timeout.
-    bool runUntilArrived(NavAgent& a, float maxSeconds) {
-        for (int i = 0; i < static_cast<int>(maxSeconds / kDt); ++i) {
-            engine.frame(kDt);
-            if (a.hasArrived()) return true;
-        }
-        return false;
+// The open 40 × 40 ground most walking cases use, and an agent on its west side to send east.
+struct OpenGround : ::testing::Test, NavWorld {
+    static constexpr Vec3 kWest{-10, 0, 0};
+    static constexpr Vec3 kEast{10, 0, 0};
+    NavAgent& walker() {
+        ground(40, 40);
+        s.navigation().build();
+        return agent(kWest);
     }
 };
 
@@ -67,44 +40,53 @@ TEST(Navigation, ComponentsAreRegistered) {
 
 // The obstacle blocks the straight line; the agent walks around it, never inside its box grown by the
 // agent's clearance, and stops at its stopping distance. Rotated and scaled boxes cut their true shape.
-TEST(Navigation, AgentReachesDestinationAroundObstacle) {
-    struct Case {
-        float yaw;
-        Vec3 parentScale;
-        float stoppingDistance;
-    };
-    for (const Case& c :
-         {Case{0, Vec3(1), 0.0f}, Case{45, Vec3(1), 0.5f}, Case{90, Vec3(2, 1, 0.5f), 1.0f}}) {
-        NavWorld w;
-        w.ground(40, 40);
-        GameObject& parent = w.s.createObject("Parent");
-        parent.transform().setLocalScale(c.parentScale);
-        GameObject& o = w.obstacle(Vec3(0, 1, 0), Vec3(10, 2, 2), c.yaw);
-        o.transform().setParent(&parent.transform(), false);
-        w.s.navigation().build();
-        ASSERT_TRUE(w.s.navigation().isBuilt());
+struct AroundCase {
+    const char* name;
+    float yaw;
+    Vec3 parentScale;
+    float stoppingDistance;
+};
 
-        NavAgent& a = w.agent(Vec3(0, 0, -12));
-        a.stoppingDistance = c.stoppingDistance;
-        ASSERT_TRUE(a.setDestination(Vec3(0, 0, 12)));
-        bool crossed = false;
-        for (int i = 0; i < 60 * 30 && !a.hasArrived(); ++i) {
-            w.engine.frame(kDt);
-            // In the obstacle's own space its box is 10 × 2; the mesh keeps the agent a clearance off it.
-            const Vec3 local = o.transform().inverseTransformPoint(a.transform().position());
-            if (std::abs(local.x) < 5.0f && std::abs(local.z) < 1.0f) crossed = true;
-        }
-        ASSERT_TRUE(a.hasArrived()) << "yaw " << c.yaw;
-        EXPECT_FALSE(crossed) << "yaw " << c.yaw;
-        w.run(1.0f);  // comes to rest
-        const Vec3 p = a.transform().position();
-        EXPECT_LE(flatDistance(p, Vec3(0, 0, 12)), c.stoppingDistance + 0.1f) << "yaw " << c.yaw;
-        EXPECT_GE(flatDistance(p, Vec3(0, 0, 12)), c.stoppingDistance - 0.1f) << "yaw " << c.yaw;
-        EXPECT_NEAR(p.y, 0.0f, 0.01f);
-        EXPECT_FALSE(a.hasPath());
-        EXPECT_EQ(a.remainingDistance(), 0.0f);
+class AroundObstacle : public ::testing::TestWithParam<AroundCase> {};
+
+TEST_P(AroundObstacle, AgentReachesDestinationAroundIt) {
+    const AroundCase& c = GetParam();
+    NavWorld w;
+    w.ground(40, 40);
+    GameObject& parent = w.s.createObject("Parent");
+    parent.transform().setLocalScale(c.parentScale);
+    GameObject& o = w.obstacle(Vec3(0, 1, 0), Vec3(10, 2, 2), c.yaw);
+    o.transform().setParent(&parent.transform(), false);
+    w.s.navigation().build();
+    ASSERT_TRUE(w.s.navigation().isBuilt());
+
+    NavAgent& a = w.agent(Vec3(0, 0, -12));
+    a.stoppingDistance = c.stoppingDistance;
+    ASSERT_TRUE(a.setDestination(Vec3(0, 0, 12)));
+    bool crossed = false;
+    for (int i = 0; i < 60 * 30 && !a.hasArrived(); ++i) {
+        w.engine.frame(kDt);
+        // In the obstacle's own space its box is 10 × 2; the mesh keeps the agent a clearance off it.
+        const Vec3 local = o.transform().inverseTransformPoint(a.transform().position());
+        if (std::abs(local.x) < 5.0f && std::abs(local.z) < 1.0f) crossed = true;
     }
+    ASSERT_TRUE(a.hasArrived()) << "yaw " << c.yaw;
+    EXPECT_FALSE(crossed) << "yaw " << c.yaw;
+    w.run(1.0f);  // comes to rest
+    const Vec3 p = a.transform().position();
+    EXPECT_LE(flatDistance(p, Vec3(0, 0, 12)), c.stoppingDistance + 0.1f) << "yaw " << c.yaw;
+    EXPECT_GE(flatDistance(p, Vec3(0, 0, 12)), c.stoppingDistance - 0.1f) << "yaw " << c.yaw;
+    EXPECT_NEAR(p.y, 0.0f, 0.01f);
+    EXPECT_FALSE(a.hasPath());
+    EXPECT_EQ(a.remainingDistance(), 0.0f);
 }
+
+INSTANTIATE_TEST_SUITE_P(Navigation, AroundObstacle,
+                         ::testing::Values(AroundCase{"Straight", 0, Vec3(1), 0.0f},
+                                           AroundCase{"Turned45StopsHalfAMetreShort", 45, Vec3(1), 0.5f},
+                                           AroundCase{"Turned90UnderScaledParentStopsAMetreShort", 90,
+                                                      Vec3(2, 1, 0.5f), 1.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Navigation, PathGoesAroundObstacle) {
     NavWorld w;
@@ -117,112 +99,128 @@ TEST(Navigation, PathGoesAroundObstacle) {
     EXPECT_NEAR(w.s.navigation().pathLength(Vec3(-15, 0, -10), Vec3(-15, 0, 10)), 20.0f, 0.05f);
 }
 
-TEST(Navigation, StandsOnTheGroundAtItsHeight) {
-    for (float groundY : {0.0f, 1.0f, 0.3f, -0.77f}) {
-        NavWorld w;
-        w.ground(20, 20, groundY);
-        w.s.navigation().build();
-        NavAgent& a = w.agent(Vec3(0, groundY + 3.0f, 0));
-        ASSERT_TRUE(a.setDestination(Vec3(5, 0, 5)));
-        w.run(0.2f);
-        EXPECT_NEAR(a.transform().position().y, groundY, 0.01f) << "ground " << groundY;
-        Vec3 p;
-        ASSERT_TRUE(w.s.navigation().nearestPoint(Vec3(2, groundY + 1, 2), p));
-        EXPECT_NEAR(p.y, groundY, 0.01f);
-    }
+struct HeightCase {
+    const char* name;
+    float groundY;
+};
+
+class GroundHeight : public ::testing::TestWithParam<HeightCase> {};
+
+TEST_P(GroundHeight, AgentStandsOnTheGroundAtItsHeight) {
+    const float groundY = GetParam().groundY;
+    NavWorld w;
+    w.ground(20, 20, groundY);
+    w.s.navigation().build();
+    NavAgent& a = w.agent(Vec3(0, groundY + 3.0f, 0));
+    ASSERT_TRUE(a.setDestination(Vec3(5, 0, 5)));
+    w.run(0.2f);
+    EXPECT_NEAR(a.transform().position().y, groundY, 0.01f) << "ground " << groundY;
+    Vec3 p;
+    ASSERT_TRUE(w.s.navigation().nearestPoint(Vec3(2, groundY + 1, 2), p));
+    EXPECT_NEAR(p.y, groundY, 0.01f);
 }
 
+INSTANTIATE_TEST_SUITE_P(Navigation, GroundHeight,
+                         ::testing::Values(HeightCase{"AtZero", 0.0f}, HeightCase{"OneMetreUp", 1.0f},
+                                           HeightCase{"SlightlyUp", 0.3f}, HeightCase{"BelowZero", -0.77f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Disabling takes the agent out of the crowd at once; enabling puts it back where its object now stands.
-TEST(Navigation, DisabledAgentStandsStillAndResumesWhenEnabled) {
-    NavWorld w;
-    w.ground(40, 40);
-    w.s.navigation().build();
-    NavAgent& a = w.agent(Vec3(-10, 0, 0));
-    ASSERT_TRUE(a.setDestination(Vec3(10, 0, 0)));
-    w.run(1.0f);
+TEST_F(OpenGround, DisabledAgentStandsStillAndResumesWhenEnabled) {
+    NavAgent& a = walker();
+    ASSERT_TRUE(a.setDestination(kEast));
+    run(1.0f);
     ASSERT_GT(a.transform().position().x, -9.0f);
-    EXPECT_EQ(w.s.navigation().crowdAgentCount(), 1);
+    EXPECT_EQ(s.navigation().crowdAgentCount(), 1);
 
     a.setEnabled(false);
-    EXPECT_EQ(w.s.navigation().crowdAgentCount(), 0);
+    EXPECT_EQ(s.navigation().crowdAgentCount(), 0);
     const Vec3 still = a.transform().position();
-    w.run(1.0f);
+    run(1.0f);
     EXPECT_EQ(a.transform().position(), still);
     EXPECT_EQ(a.velocity(), Vec3(0.0f));
 
     // Moved by others while disabled (a tween, a slide), then enabled again: it starts from there.
     a.transform().setPosition(Vec3(0, 0.7f, 5));
     a.setEnabled(true);
-    ASSERT_TRUE(a.setDestination(Vec3(10, 0, 0)));
-    w.engine.frame(kDt);
+    ASSERT_TRUE(a.setDestination(kEast));
+    engine.frame(kDt);
     EXPECT_LT(flatDistance(a.transform().position(), Vec3(0, 0, 5)), 0.1f);
     EXPECT_NEAR(a.transform().position().y, 0.0f, 0.01f);
-    ASSERT_TRUE(w.runUntilArrived(a, 10));
-    EXPECT_LT(flatDistance(a.transform().position(), Vec3(10, 0, 0)), 0.1f);
+    ASSERT_TRUE(runUntilArrived(a, 10));
+    EXPECT_LT(flatDistance(a.transform().position(), kEast), 0.1f);
 
     // Deactivating the object counts as disabling; destroying it leaves the crowd for good.
-    ASSERT_TRUE(a.setDestination(Vec3(-10, 0, 0)));
-    w.run(0.5f);
+    ASSERT_TRUE(a.setDestination(kWest));
+    run(0.5f);
     a.gameObject().setActive(false);
-    EXPECT_EQ(w.s.navigation().crowdAgentCount(), 0);
+    EXPECT_EQ(s.navigation().crowdAgentCount(), 0);
     EXPECT_FALSE(a.hasPath());
     a.gameObject().setActive(true);
-    w.engine.frame(kDt);
-    EXPECT_EQ(w.s.navigation().crowdAgentCount(), 1);
-    w.s.destroy(a.gameObject());
-    EXPECT_EQ(w.s.navigation().crowdAgentCount(), 0);
-    w.run(0.5f);
+    engine.frame(kDt);
+    EXPECT_EQ(s.navigation().crowdAgentCount(), 1);
+    s.destroy(a.gameObject());
+    EXPECT_EQ(s.navigation().crowdAgentCount(), 0);
+    run(0.5f);
 }
 
 // On a straight open line, after accelerating, the agent covers `speed` metres a second; a new speed
 // set during the walk applies at once.
-TEST(Navigation, WalksAtItsSpeed) {
-    for (float speed : {1.5f, 3.5f, 6.0f}) {
-        NavWorld w;
-        w.ground(10, 120);
-        w.s.navigation().build();
-        NavAgent& a = w.agent(Vec3(0, 0, -55));
-        a.speed = speed;
-        ASSERT_TRUE(a.setDestination(Vec3(0, 0, 55)));
-        w.run(1.5f);
-        float z0 = a.transform().position().z;
-        w.run(2.0f);
-        EXPECT_NEAR((a.transform().position().z - z0) / 2.0f, speed, 0.03f * speed) << "speed " << speed;
-        EXPECT_NEAR(glm::length(a.velocity()), speed, 0.03f * speed);
+struct SpeedCase {
+    const char* name;
+    float speed;
+};
 
-        a.speed = speed * 0.5f;
-        w.run(1.0f);
-        z0 = a.transform().position().z;
-        w.run(1.0f);
-        EXPECT_NEAR(a.transform().position().z - z0, speed * 0.5f, 0.03f * speed) << "halved " << speed;
-    }
+class WalkingSpeed : public ::testing::TestWithParam<SpeedCase> {};
+
+TEST_P(WalkingSpeed, AgentWalksAtItsSpeed) {
+    const float speed = GetParam().speed;
+    NavWorld w;
+    w.ground(10, 120);
+    w.s.navigation().build();
+    NavAgent& a = w.agent(Vec3(0, 0, -55));
+    a.speed = speed;
+    ASSERT_TRUE(a.setDestination(Vec3(0, 0, 55)));
+    w.run(1.5f);
+    float z0 = a.transform().position().z;
+    w.run(2.0f);
+    EXPECT_NEAR((a.transform().position().z - z0) / 2.0f, speed, 0.03f * speed) << "speed " << speed;
+    EXPECT_NEAR(glm::length(a.velocity()), speed, 0.03f * speed);
+
+    a.speed = speed * 0.5f;
+    w.run(1.0f);
+    z0 = a.transform().position().z;
+    w.run(1.0f);
+    EXPECT_NEAR(a.transform().position().z - z0, speed * 0.5f, 0.03f * speed) << "halved " << speed;
 }
 
-TEST(Navigation, HeadingFollowsMotionOnly) {
-    NavWorld w;
-    w.ground(40, 40);
-    w.s.navigation().build();
-    NavAgent& a = w.agent(Vec3(-10, 0, 0));
+INSTANTIATE_TEST_SUITE_P(Navigation, WalkingSpeed,
+                         ::testing::Values(SpeedCase{"Stroll", 1.5f}, SpeedCase{"Walk", 3.5f},
+                                           SpeedCase{"Run", 6.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OpenGround, HeadingFollowsMotionOnly) {
+    NavAgent& a = walker();
     a.angularSpeed = 0.0f;
-    ASSERT_TRUE(a.setDestination(Vec3(10, 0, 0)));
-    w.run(1.0f);
+    ASSERT_TRUE(a.setDestination(kEast));
+    run(1.0f);
     const Vec3 f = a.transform().forward();
     EXPECT_NEAR(f.x, 1.0f, 1e-3f);
     EXPECT_NEAR(f.y, 0.0f, 1e-3f);
 
     // Turning at a limited rate: half a turn at 180°/s takes about a second.
     a.angularSpeed = 180.0f;
-    ASSERT_TRUE(a.setDestination(Vec3(-10, 0, 0)));
-    w.run(0.25f);
+    ASSERT_TRUE(a.setDestination(kWest));
+    run(0.25f);
     EXPECT_GT(a.transform().forward().x, 0.3f);
-    w.run(1.25f);
+    run(1.25f);
     EXPECT_LT(a.transform().forward().x, -0.99f);
 
     // Standing still, the heading others give it stays.
-    ASSERT_TRUE(w.runUntilArrived(a, 10));
-    w.run(0.5f);
+    ASSERT_TRUE(runUntilArrived(a, 10));
+    run(0.5f);
     a.transform().setEulerAngles(Vec3(0, 30, 0));
-    w.run(1.0f);
+    run(1.0f);
     EXPECT_NEAR(a.transform().eulerAngles().y, 30.0f, 0.01f);
 }
 
@@ -351,51 +349,45 @@ TEST(Navigation, AgentFarFromTheMeshJoinsAtItsNearestPoint) {
     EXPECT_NEAR(a.transform().position().z, -10.0f + w.s.navigation().settings().agentRadius, 0.3f);
 }
 
-TEST(Navigation, WarpAndOutsideMovesRelocateTheAgent) {
-    NavWorld w;
-    w.ground(40, 40);
-    w.s.navigation().build();
-    NavAgent& a = w.agent(Vec3(-10, 0, 0));
-    ASSERT_TRUE(a.setDestination(Vec3(10, 0, 0)));
-    w.run(0.5f);
+TEST_F(OpenGround, WarpAndOutsideMovesRelocateTheAgent) {
+    NavAgent& a = walker();
+    ASSERT_TRUE(a.setDestination(kEast));
+    run(0.5f);
     ASSERT_TRUE(a.warp(Vec3(0, 0, 10)));
     EXPECT_EQ(a.transform().position(), Vec3(0, 0, 10));
     EXPECT_TRUE(a.pathPending() || a.hasPath());  // the trip goes on from there
-    w.run(0.5f);
+    run(0.5f);
     EXPECT_LT(a.transform().position().z, 9.9f);
 
     // A teleport by other code while enabled is followed too.
     a.transform().setPosition(Vec3(5, 0, -15));
-    w.engine.frame(kDt);
+    engine.frame(kDt);
     EXPECT_LT(flatDistance(a.transform().position(), Vec3(5, 0, -15)), 0.2f);
-    ASSERT_TRUE(w.runUntilArrived(a, 15));
-    EXPECT_LT(flatDistance(a.transform().position(), Vec3(10, 0, 0)), 0.1f);
+    ASSERT_TRUE(runUntilArrived(a, 15));
+    EXPECT_LT(flatDistance(a.transform().position(), kEast), 0.1f);
 }
 
-TEST(Navigation, StopAndPause) {
-    NavWorld w;
-    w.ground(40, 40);
-    w.s.navigation().build();
-    NavAgent& a = w.agent(Vec3(-10, 0, 0));
-    ASSERT_TRUE(a.setDestination(Vec3(10, 0, 0)));
-    w.run(1.0f);
+TEST_F(OpenGround, StopAndPause) {
+    NavAgent& a = walker();
+    ASSERT_TRUE(a.setDestination(kEast));
+    run(1.0f);
     a.setStopped(true);
-    w.run(1.0f);  // brakes
+    run(1.0f);  // brakes
     Vec3 p = a.transform().position();
-    w.run(1.0f);
+    run(1.0f);
     EXPECT_LT(glm::length(a.transform().position() - p), 0.01f);
     EXPECT_TRUE(a.isStopped());
     EXPECT_TRUE(a.hasPath());
     a.setStopped(false);
-    w.run(1.0f);
+    run(1.0f);
     EXPECT_GT(a.transform().position().x, p.x + 1.0f);
 
     a.stop();
     EXPECT_FALSE(a.hasPath());
     EXPECT_FALSE(a.hasArrived());
-    w.run(1.0f);
+    run(1.0f);
     p = a.transform().position();
-    w.run(1.0f);
+    run(1.0f);
     EXPECT_LT(glm::length(a.transform().position() - p), 0.01f);
 }
 

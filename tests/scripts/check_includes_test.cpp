@@ -22,8 +22,13 @@ struct ScriptRun {
 };
 
 ScriptRun checkIncludes(const fs::path& root) {
-    const std::string command =
-        "'" + (kRepo / "scripts/check-includes").string() + "' '" + root.string() + "' 2>&1";
+    // Appended piece by piece: gcc 12 at -O3 reads `"'" + string` as an overlapping copy and warns
+    // (-Wrestrict), a known false positive.
+    std::string command = "'";
+    command += (kRepo / "scripts/check-includes").string();
+    command += "' '";
+    command += root.string();
+    command += "' 2>&1";
     ScriptRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return run;
@@ -41,7 +46,7 @@ struct File {
 
 // A fresh tree under the test's temporary folder holding `files` beside a clean game.
 fs::path plant(const std::string& name, const std::vector<File>& files) {
-    const fs::path root = fs::path(::testing::TempDir()) / ("check_includes_" + name);
+    fs::path root = fs::path(::testing::TempDir()) / ("check_includes_" + name);
     fs::remove_all(root);
     const std::vector<File> clean = {
         {"src/platform/object.h", "#pragma once\n#include <vector>\n#include <glm/glm.hpp>\n"},

@@ -2,6 +2,7 @@
 // leaves a picture that is not blank while the hero has walked.
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
+#include <sys/wait.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -72,13 +75,8 @@ void expectSunnyPicture(const std::string& file) {
 
 class WindowBuild : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("resort-window-test-" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string path(const char* name) const { return (dir_ / name).string(); }
-    fs::path dir_;
+    std::string path(const char* name) const { return dir_.file(name); }
+    resort::test::TempDir dir_{"window-test"};
 };
 
 TEST_F(WindowBuild, ScreenshotWithoutDisplayShowsTheResortAndTheHeroWalks) {
@@ -156,8 +154,11 @@ TEST_F(WindowBuild, UnwritablePictureIsAnErrorNotASuccess) {
     const GameRun r = runGame("--prefs " + path("c.sqlite3") +
                               " --seconds 0.1 --scene " RESORT_FIXTURE_DIR "/window_art.json --screenshot " +
                               path("no/such/dir/x.png"));
-    EXPECT_NE(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("cannot write the screenshot"), std::string::npos) << r.out;
+    // Refused before the game runs, like every bad argument.
+    ASSERT_TRUE(WIFEXITED(r.status)) << r.out;
+    EXPECT_EQ(WEXITSTATUS(r.status), 2) << r.out;
+    EXPECT_NE(r.out.find("--screenshot"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("its folder does not exist"), std::string::npos) << r.out;
 }
 
 }  // namespace
