@@ -701,6 +701,11 @@ void Physics::bodyChanged(GameObject& object) {
 }
 
 void Physics::fixedStep(float dt) {
+    simulate(dt);
+    deliverZoneEvents();
+}
+
+void Physics::simulate(float dt) {
     Impl& w = *impl_;
     w.delivering = true;
     w.deliverLost();
@@ -711,6 +716,11 @@ void Physics::fixedStep(float dt) {
     if (w.writeBack()) w.syncAll();
     w.findOverlaps();
     w.buildEvents();
+}
+
+void Physics::deliverZoneEvents() {
+    Impl& w = *impl_;
+    w.delivering = true;
     // Handlers may add events' causes (destroy, deactivate); the list itself is a copy.
     std::vector<Event> events;
     events.swap(w.events);
