@@ -29,8 +29,8 @@ void BM_LateGame(benchmark::State& state) {
     state.counters["zones_us"] = us(FrameProfile::ZoneEvents) + us(FrameProfile::Cleanup);
     state.counters["crowd_us"] = us(FrameProfile::Crowd);
     state.counters["tweens_us"] = us(FrameProfile::Tweens) + us(FrameProfile::Routines);
-    state.counters["update_us"] =
-        us(FrameProfile::Behaviours) + us(FrameProfile::Start) + us(FrameProfile::Input) + us(FrameProfile::Cameras);
+    state.counters["update_us"] = us(FrameProfile::Behaviours) + us(FrameProfile::Start) +
+                                  us(FrameProfile::Input) + us(FrameProfile::Cameras);
     state.counters["live"] = c.live;
     state.counters["walking"] = c.walking;
     state.counters["seated"] = c.seated;

@@ -81,8 +81,10 @@ class LateGame {
             if (!ref || !ref->activeInHierarchy()) continue;
             ++c.live;
             const Npc* npc = ref->getComponent<Npc>();
-            if (npc && npc->mode() == Npc::NPCMode::sunbath) ++c.seated;
-            else if (npc && npc->isNavigate) ++c.walking;
+            if (npc && npc->mode() == Npc::NPCMode::sunbath)
+                ++c.seated;
+            else if (npc && npc->isNavigate)
+                ++c.walking;
         }
         return c;
     }
@@ -137,9 +139,9 @@ class LateGame {
                 v.leaving = true;
             }
         }
-        visitors_.erase(std::remove_if(visitors_.begin(), visitors_.end(),
-                                       [](const Visitor& v) { return !v.customer; }),
-                        visitors_.end());
+        visitors_.erase(
+            std::remove_if(visitors_.begin(), visitors_.end(), [](const Visitor& v) { return !v.customer; }),
+            visitors_.end());
         // The stations' own customers count too. A few new ones a frame, as a steady stream through the
         // entrance rather than one crowd.
         int live = census().live;

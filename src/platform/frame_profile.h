@@ -26,9 +26,9 @@ struct FrameProfile {
     };
 
     static constexpr std::string_view name(Phase p) {
-        constexpr std::string_view names[kCount] = {"input",   "physics",  "zone events", "start",
-                                                    "update",  "crowd",    "tweens",      "routines",
-                                                    "cameras", "render",   "cleanup"};
+        constexpr std::string_view names[kCount] = {"input",   "physics", "zone events", "start",
+                                                    "update",  "crowd",   "tweens",      "routines",
+                                                    "cameras", "render",  "cleanup"};
         return names[p];
     }
 
