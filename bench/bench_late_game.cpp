@@ -6,6 +6,7 @@
 
 #include "late_game.h"
 #include "platform/frame_profile.h"
+#include "platform/physics.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ void BM_LateGame(benchmark::State& state) {
     state.counters["live"] = c.live;
     state.counters["walking"] = c.walking;
     state.counters["seated"] = c.seated;
+    state.counters["colliders"] = static_cast<double>(game.scene().physics().colliderCount());
 }
 
 }  // namespace
