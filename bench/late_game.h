@@ -1,8 +1,9 @@
 // The late-game workload: the resort as a long-time player has it. Every station is bought (seeded in a
-// fresh store), the autoplay bot serves and collects, and the workload keeps a set number of customers
-// alive on top of the ones the stations call: each is sent to a bought station's waypoint, sits, stops
-// or slides there for a while and then walks to the exit, where it is removed and replaced. Everything
-// is seeded and runs on fixed 1/60 s frames, so two runs with the same arguments do the same work.
+// fresh store), the kitchen runs, both assistants are hired, the autoplay bot serves and collects, and the
+// workload keeps a set number of customers alive on top of the ones the stations call: each is sent to a
+// bought station's waypoint, sits, stops or slides there for a while and then walks to the exit, where it is
+// removed and replaced. Everything is seeded and runs on fixed 1/60 s frames, so two runs with the same
+// arguments do the same work.
 #pragma once
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "app/autoplay.h"
 #include "app/launch.h"
 #include "app/options.h"
+#include "assistants/assistant.h"
 #include "core/game_manager.h"
 #include "core/store_keys.h"
 #include "customers/npc.h"
@@ -43,15 +45,21 @@ class LateGame {
         o.headless = headless;
         o.seed = seed;
         o.autoplay = true;
-        o.prefsPath = (std::filesystem::temp_directory_path() /
-                       ("resort-late-game-" + std::to_string(customers) + ".sqlite3"))
-                          .string();
+        // Appended, not summed: gcc 12 at -O3 takes the sum for an overlapping copy (-Wrestrict).
+        std::string file = "resort-late-game-";
+        file += std::to_string(customers);
+        file += ".sqlite3";
+        o.prefsPath = (std::filesystem::temp_directory_path() / file).string();
         seedStore(o.prefsPath);
         engine_ = launch(o, headless);
         bot_ = std::make_unique<Autoplay>(*engine_);
         Scene& scene = *engine_->scene();
         gm_ = scene.findObjectOfType<GameManager>(true);
         exit_ = scene.find("exitPoint");
+        // Both assistants hired: the game shows a hired one by making it active.
+        std::vector<Assistant*> helpers;
+        scene.findObjectsOfType(helpers, true);
+        for (Assistant* a : helpers) a->gameObject().setActive(true);
         std::vector<Table*> tables;
         scene.findObjectsOfType(tables, true);
         for (Table* t : tables) {
