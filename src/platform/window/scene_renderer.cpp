@@ -478,7 +478,7 @@ const std::vector<SceneRenderer::Drawn>& SceneRenderer::drawnOf(GameObject& o) {
 }
 
 void SceneRenderer::collect(GameObject& o, const Mat4& parentWorld, const Character& character, bool inCanvas,
-                            int depth) {
+                            int depth, bool parentStill) {
     if (!o.activeSelf()) return;
     const Transform& t = o.transform();
     Vec3 position = t.localPosition();
@@ -500,8 +500,10 @@ void SceneRenderer::collect(GameObject& o, const Mat4& parentWorld, const Charac
             entry.poseVersion = t.poseVersion();
             entry.movedAtFrame = frame_;
         }
-        collectingStill_ = !character.animator && frame_ - entry.movedAtFrame > kStillFrames;
+        // A part inside a moving object moves with it, whatever its own version says.
+        collectingStill_ = !character.animator && parentStill && frame_ - entry.movedAtFrame > kStillFrames;
     }
+    const bool still = collectingStill_;
     Character inner = character;
     bool childInCanvas = inCanvas;
     for (const Drawn& d : drawnOf(o)) {
@@ -545,7 +547,7 @@ void SceneRenderer::collect(GameObject& o, const Mat4& parentWorld, const Charac
     // Screen canvases are drawn by the interface painter; nothing 3D lives under them.
     if (childInCanvas && depth == 0) return;
     for (Transform* child : t.children())
-        collect(child->gameObject(), world, inner, childInCanvas, depth + 1);
+        collect(child->gameObject(), world, inner, childInCanvas, depth + 1, still);
 }
 
 void SceneRenderer::upload() {

@@ -138,7 +138,7 @@ class SceneRenderer {
     };
     const std::vector<Drawn>& drawnOf(GameObject& object);
     void collect(GameObject& object, const Mat4& parentWorld, const Character& character, bool inCanvas,
-                 int depth);
+                 int depth, bool parentStill = true);
     void addRenderer(const MeshRenderer& r, const Mat4& world, const Material* inherited, float blend);
     void addParticles(const ParticleEffect& p, const Mat4& world);
     void addInstance(int mesh, int part, const Mat4& world, const Vec4& color, const Vec4& st, int layer,
