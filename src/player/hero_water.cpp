@@ -87,7 +87,8 @@ Npc* Hero::NearestBurning() const {
 
 bool Hero::Fire(GameObject* aim) {
     const float cost = ShotCost();
-    if (isInPool || waterAmount < cost || waterAmount <= 0.0f) return false;
+    // A tank refilled to exactly n shots' worth holds n shots, whatever the rounding of the sums.
+    if (isInPool || waterAmount + 1e-4f < cost || waterAmount <= 0.0f) return false;
     Transform& t = transform();
     if (aim) {
         const Vec3 d = aim->transform().position() - t.position();
