@@ -21,6 +21,7 @@ struct EngineConfig {
     uint64_t seed = 1;
     std::string prefsPath;  // empty: an in-memory store
     std::string sceneDir;   // where scenes are loaded by name ("<dir>/<name>.json")
+    std::string prefabDir;  // where scene files find their prefabs; empty: "prefabs" beside sceneDir
     bool headless = true;
 };
 

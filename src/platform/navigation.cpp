@@ -24,6 +24,14 @@ RESORT_REGISTER_COMPONENT(NavAgent);
 namespace {
 
 using navbuild::kWalkFlag;
+
+// "Parent/Child", as scene files name objects.
+std::string objectPath(const GameObject& g) {
+    std::string path = g.name();
+    for (const Transform* t = g.transform().parent(); t; t = t->parent())
+        path = t->gameObject().name() + "/" + path;
+    return path;
+}
 constexpr int kQueryNodes = 8192;
 constexpr int kMaxRoute = 4096;
 constexpr int kFirstCapacity = 64;
@@ -344,9 +352,16 @@ void Navigation::build() {
     for (NavSurface* s : surfaces) {
         if (!s->enabled()) continue;
         if (s->kind != "walkable" && s->kind != "obstacle")
-            throw std::invalid_argument("NavSurface on '" + s->gameObject().name() + "': kind '" + s->kind +
-                                        "' is neither \"walkable\" nor \"obstacle\"");
+            throw std::invalid_argument(objectPath(s->gameObject()) + ": NavSurface.kind: \"" + s->kind +
+                                        "\" is neither \"walkable\" nor \"obstacle\"");
         const navbuild::Box box = navbuild::boxCorners(s->transform().worldMatrix(), s->center, s->size);
+        for (const Vec3& corner : box)
+            for (int i = 0; i < 3; ++i)
+                if (!(std::fabs(corner[i]) <= navbuild::kMaxCoordinate))
+                    throw std::invalid_argument(objectPath(s->gameObject()) +
+                                                ": NavSurface: the box reaches beyond " +
+                                                std::to_string(static_cast<int>(navbuild::kMaxCoordinate)) +
+                                                " m from the origin, more than the navigation mesh can hold");
         (s->isObstacle() ? in.obstacles : in.walkable).push_back(box);
     }
     navbuild::Output out = navbuild::build(in, settings_);

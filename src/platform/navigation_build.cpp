@@ -298,6 +298,13 @@ Output build(const Input& in, const NavSettings& s) {
     if (in.walkable.empty()) return {};
     if (!(s.cellSize > 0.0f) || !(s.cellHeight > 0.0f) || !(s.agentHeight > 0.0f) || !(s.agentRadius >= 0.0f))
         throw std::runtime_error("navigation settings: cell sizes and agent height must be positive");
+    for (const std::vector<Box>* boxes : {&in.walkable, &in.obstacles})
+        for (const Box& b : *boxes)
+            for (const Vec3& c : b)
+                if (!(std::fabs(c.x) <= kMaxCoordinate && std::fabs(c.y) <= kMaxCoordinate &&
+                      std::fabs(c.z) <= kMaxCoordinate))
+                    throw std::runtime_error(
+                        "navigation surface beyond the largest coordinate the mesh can hold");
 
     std::vector<float> verts;
     std::vector<int> tris;
@@ -323,16 +330,32 @@ Output build(const Input& in, const NavSettings& s) {
     g.border = g.walkableRadius + 3;
     g.tileCells = 32;
     g.maxEdgeLen = static_cast<int>(12.0f / g.cs);
+    // Sizes are checked in doubles before any becomes an int: cells, tiles and spans all count in ints.
+    const double cellsX = (static_cast<double>(g.bmax[0]) - g.bmin[0]) / g.cs;
+    const double cellsZ = (static_cast<double>(g.bmax[2]) - g.bmin[2]) / g.cs;
+    const double cellsY = (static_cast<double>(g.bmax[1]) - g.bmin[1]) / g.ch;
+    constexpr double kMaxCells = 1 << 20;
+    constexpr double kMaxSpanCells = 8000;  // below the heightfield's 13-bit span heights
+    if (!(cellsX < kMaxCells && cellsZ < kMaxCells))
+        throw std::runtime_error("navigation area too large for its cell size");
+    if (!(cellsY < kMaxSpanCells)) throw std::runtime_error("navigation area too tall for its cell height");
     int gw = 0;
     int gh = 0;
     rcCalcGridSize(g.bmin, g.bmax, g.cs, &gw, &gh);
-    const int tw = (gw + g.tileCells - 1) / g.tileCells;
-    const int th = (gh + g.tileCells - 1) / g.tileCells;
+    const int64_t tw = (gw + g.tileCells - 1) / g.tileCells;
+    const int64_t th = (gh + g.tileCells - 1) / g.tileCells;
 
     // Polygon references are 32 bits: tile bits + polygon bits + at least 10 salt bits.
+    constexpr int kMaxTileBits = 14;
+    if (tw * th > (int64_t{1} << kMaxTileBits)) {
+        const double side = static_cast<double>(g.tileCells) * g.cs;
+        throw std::runtime_error("navigation area " + std::to_string(static_cast<int64_t>(cellsX * g.cs)) +
+                                 " x " + std::to_string(static_cast<int64_t>(cellsZ * g.cs)) +
+                                 " m is too large: at most " + std::to_string(1 << kMaxTileBits) +
+                                 " tiles of " + std::to_string(static_cast<int>(side)) + " m");
+    }
     int tileBits = 0;
-    while ((1 << tileBits) < tw * th) ++tileBits;
-    if (tileBits > 14) throw std::runtime_error("navigation area too large for its cell size");
+    while ((int64_t{1} << tileBits) < tw * th) ++tileBits;
     const int polyBits = 22 - tileBits;
 
     dtNavMeshParams params{};
@@ -349,8 +372,8 @@ Output build(const Input& in, const NavSettings& s) {
 
     Output out;
     rcContext ctx(false);
-    for (int tz = 0; tz < th; ++tz) {
-        for (int tx = 0; tx < tw; ++tx) {
+    for (int tz = 0; tz < static_cast<int>(th); ++tz) {
+        for (int tx = 0; tx < static_cast<int>(tw); ++tx) {
             int size = 0;
             int polys = 0;
             unsigned char* data = buildTile(ctx, g, s, verts, tris, areas, in, tx, tz, size, polys);

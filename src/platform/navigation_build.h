@@ -13,6 +13,10 @@ class dtNavMesh;
 
 namespace resort::navbuild {
 
+// Surfaces stay within this distance of the origin on every axis, so that cell and tile numbers fit
+// their integers whatever a scene file's sizes.
+constexpr float kMaxCoordinate = 10000.0f;
+
 // Walkable polygons carry this flag; the crowd's and the queries' filters include only it.
 constexpr unsigned short kWalkFlag = 1;
 

@@ -17,6 +17,8 @@ struct ComponentDesc {
     bool enabled = true;
     // The component's keys minus "type" and "enabled"; their C++ types come from visitFields at build time.
     nlohmann::json fields = nlohmann::json::object();
+    // The prefab file that declared the component, for messages; empty when the loaded file did.
+    std::string prefab;
 };
 
 struct ObjectDesc {

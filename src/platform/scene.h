@@ -76,6 +76,7 @@ class Scene {
     // Templates declared by the scene file, by name.
     void addTemplate(Template t) { templates_.push_back(std::move(t)); }
     Template findTemplate(std::string_view name) const;
+    const std::vector<Template>& templates() const { return templates_; }
 
     Tweens& tweens() const { return *tweens_; }
     Routines& routines() const { return *routines_; }

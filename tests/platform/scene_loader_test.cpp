@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -156,7 +157,7 @@ TEST(SceneLoader, TemplateCopiesGetTheirOwnObjectsAndReferences) {
     EXPECT_EQ(pa->target.get(), a.findChild("Shine")) << "./ paths resolve inside the copy";
     EXPECT_EQ(pb->target.get(), b.findChild("Shine"));
     EXPECT_EQ(pa->marker.get(), a.getComponent<LoaderMarker>());
-    EXPECT_EQ(pa->spawn.name(), "Coin") << "a template may name itself";
+    EXPECT_EQ(pa->spawn.name(), "Spark") << "a copy's template fields name templates of the scene";
     EXPECT_EQ(a.getComponent<LoaderMarker>()->id, 9);
     EXPECT_EQ(a.findChild("Shine")->getComponent<LoaderProbe>()->target.get(), scene.find("Hero"));
 
@@ -282,6 +283,108 @@ TEST(SceneLoader, RefusesBadFilesWithOneMessageNamingFileObjectAndField) {
             for (const std::string& part : c.expect) EXPECT_NE(msg.find(part), std::string::npos) << msg;
         }
     }
+}
+
+std::string nested(int levels, const std::string& open, const std::string& inner, const std::string& close) {
+    std::string s;
+    for (int i = 0; i < levels; ++i) s += open;
+    s += inner;
+    for (int i = 0; i < levels; ++i) s += close;
+    return s;
+}
+
+std::string surface(const char* size, const char* position = "[0, 0, 0]") {
+    return std::string(R"({"objects": [{"name": "Beach", "position": )") + position +
+           R"(, "children": [{"name": "Big", "components": [{"type": "NavSurface", "size": )" + size +
+           "}]}]}]}";
+}
+
+// Files made to break the loader: each is refused with one line naming the file and where, and nothing
+// in them reaches the message raw.
+TEST(SceneLoader, RefusesHostileFilesWithOneLine) {
+    const std::string deepChildren =
+        R"({"objects": [)" + nested(10000, R"({"name": "A", "children": [)", "", "]}") + "]}";
+    const std::string deepArrays =
+        R"({"objects": [{"name": "A", "components": [{"type": "LoaderProbe", "ints": )" +
+        nested(100000, "[", "1", "]") + "}]}]}";
+    struct HostileCase {
+        const char* what;
+        std::string json;
+        std::vector<std::string> expect;  // substrings of the message
+    };
+    const HostileCase cases[] = {
+        {"a number beyond the double range",
+         R"({"objects": [{"name": "A", "position": [1e400, 0, 0]}]})",
+         {"hostile.json:1:41: malformed JSON: number out of range: 1e400"}},
+        {"a negative one",
+         "{\"objects\": [\n{\"name\": \"A\", \"scale\": -2.5e308}]}",
+         {"hostile.json:2:24: malformed JSON: number out of range: -2.5e308"}},
+        {"a whole number of 400 digits",
+         R"({"objects": [{"name": "A", "components": [{"type": "LoaderProbe", "count": )" +
+             std::string(400, '9') + "}]}]}",
+         {"malformed JSON: number out of range: 999999999999999999999999..."}},
+        {"a number in the double range but not the float range",
+         R"({"objects": [{"name": "A", "components": [{"type": "LoaderProbe", "speed": 1e300}]}]})",
+         {"A: LoaderProbe.speed: expected a number, got 1e+300"}},
+        {"children 10,000 deep", deepChildren, {"hostile.json:1:", "nested deeper than 128 levels"}},
+        {"arrays 100,000 deep", deepArrays, {"hostile.json:1:", "nested deeper than 128 levels"}},
+        {"objects deeper than the object limit",
+         R"({"objects": [)" + nested(70, R"({"name": "A", "children": [)", "", "]}") + "]}",
+         {"nested deeper than"}},
+        {"a walkable surface too large",
+         surface("[1e6, 1, 1e6]"),
+         {"hostile.json: Beach/Big: NavSurface: the box reaches beyond 10000 m"}},
+        {"one whose area overflows", surface("[1e38, 1, 1e38]"), {"hostile.json: Beach/Big: NavSurface"}},
+        {"one placed far out", surface("[1, 1, 1]", "[3e38, 0, 0]"), {"hostile.json: Beach/Big: NavSurface"}},
+        {"surfaces whose area is too large together",
+         R"({"objects": [{"name": "A", "position": [-4000, 0, 0], "components": [{"type": "NavSurface"}]},
+                         {"name": "B", "position": [4000, 0, 4000], "components": [{"type": "NavSurface"}]}]})",
+         {"hostile.json: navigation area 8001 x 4001 m is too large"}},
+        {"a template that copies itself",
+         R"({"templates": [{"name": "Coin", "children": [{"name": "Pile", "components": [
+              {"type": "LoaderProbe", "spawn": "Coin"}]}]}]})",
+         {"hostile.json: template Coin/Pile: LoaderProbe.spawn: template \"Coin\" would copy itself without "
+          "end "
+          "(Coin -> Coin)"}},
+        {"templates that copy each other",
+         R"({"templates": [{"name": "A", "components": [{"type": "LoaderProbe", "spawn": "B"}]},
+                           {"name": "B", "components": [{"type": "LoaderProbe", "spawn": "C"}]},
+                           {"name": "C", "components": [{"type": "LoaderProbe", "spawn": "A"}]}]})",
+         {"template C: LoaderProbe.spawn: template \"A\" would copy itself without end (A -> B -> C -> A)"}},
+        {"control characters and other bytes in names and keys",
+         "{\"objects\": [{\"name\": \"\\u001b[31mRed\\n\", \"caf\xc3\xa9\": 1}]}",
+         {"hostile.json: \\x1b[31mRed\\x0a: caf\\xc3\\xa9: unknown key"}},
+        {"raw bytes in malformed JSON", "{\"objects\": [\x01\x02]}", {"hostile.json:1:14: malformed JSON:"}},
+    };
+    for (const HostileCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine engine;
+        try {
+            loadSceneFromString(engine, c.json, "hostile.json");
+            ADD_FAILURE() << "loaded";
+        } catch (const SceneError& e) {
+            const std::string msg = e.what();
+            EXPECT_LE(msg.size(), 1003u);
+            for (const char ch : msg)
+                EXPECT_TRUE(ch >= 0x20 && ch < 0x7f) << "raw byte " << static_cast<int>(ch) << " in " << msg;
+            for (const std::string& part : c.expect) EXPECT_NE(msg.find(part), std::string::npos) << msg;
+        }
+    }
+}
+
+TEST(SceneLoader, RefusesFilesBeyondTheSizeLimitWhileReading) {
+    Engine engine;
+    try {
+        loadSceneFile(engine, "/dev/zero");
+        ADD_FAILURE() << "loaded";
+    } catch (const SceneError& e) {
+        EXPECT_EQ(std::string(e.what()), "/dev/zero: larger than 16 MB, the limit for scene files");
+    }
+    const std::string huge = R"({"objects": [)" + std::string(size_t{17} << 20, ' ') + "]}";
+    EXPECT_THROW(loadSceneFromString(engine, huge, "huge.json"), SceneError);
+    // Just under the limit still loads.
+    const std::string large = R"({"objects": [)" + std::string((size_t{16} << 20) - 100, ' ') + "]}";
+    EXPECT_NO_THROW(loadSceneFromString(engine, large, "large.json"));
 }
 
 TEST(SceneLoader, LoadsByNameFromTheSceneFolderOnly) {
