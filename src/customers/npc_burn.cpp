@@ -7,6 +7,7 @@
 #include "customers/sun_shade.h"
 #include "platform/engine.h"
 #include "platform/render.h"
+#include "platform/tween.h"
 
 namespace resort {
 
@@ -15,6 +16,7 @@ namespace {
 const Color kBurntSkin{0.93f, 0.24f, 0.16f, 1.0f};
 // The skin starts to redden here and is fully red at kBurnAt.
 constexpr float kRedFrom = 0.35f;
+constexpr float kFlicker = 0.18f;
 
 }  // namespace
 
@@ -57,7 +59,14 @@ void Npc::Cool(float amount) {
 
 void Npc::ShowBurn() {
     const bool burning = npcMode == NPCMode::burn;
-    if (burnEffect && burnEffect->activeSelf() != burning) burnEffect->setActive(burning);
+    if (burnEffect && burnEffect->activeSelf() != burning) {
+        burnEffect->setActive(burning);
+        // The flames flicker while they show.
+        Tweens& tweens = scene().tweens();
+        tweens.killObject(*burnEffect);
+        burnEffect->transform().setLocalScale(Vec3(1.0f));
+        if (burning) tweens.scaleTo(*burnEffect, Vec3(1.2f, 1.35f, 1.2f), kFlicker).loops(-1, Loop::PingPong);
+    }
 
     MeshRenderer* skin = body ? body->getComponent<MeshRenderer>() : nullptr;
     if (!skin) return;
