@@ -59,6 +59,8 @@ void Autoplay::refresh(Scene& scene) {
     deposit_.reset();
     if (Deposit* d = scene.findObjectOfType<Deposit>(true)) deposit_ = d->gameObject();
     poolRamp_ = scene.find("PoolRamp");
+    pool_ = scene.find("PoolWater");
+    coolTarget_.reset();
 
     stations_.clear();
     std::vector<Table*> tables;
@@ -136,6 +138,7 @@ void Autoplay::choose(const Hero& hero, double now) {
         begin(Task::tutorial, -1, gm.target->transform().position(), hero, now);
         return;
     }
+    if (chooseGun(hero, now)) return;
 
     const int have = carried(hero);
     int waitingCount = 0;
@@ -300,6 +303,9 @@ bool Autoplay::finished(const Hero& hero, double now) const {
             return !hero.isInPool;
         case Task::idle:
             return goal_.arrived && now - goal_.arrivedAt >= kIdleTime;
+        case Task::cool:
+        case Task::refill:
+            return gunFinished(hero);
     }
     return true;
 }
@@ -332,7 +338,7 @@ void Autoplay::step() {
     }
 
     const Vec3 pos = hero->transform().position();
-    if (hero->isInPool && poolRamp_ && goal_.task != Task::leavePool)
+    if (hero->isInPool && poolRamp_ && goal_.task != Task::leavePool && !refilling(*hero))
         begin(Task::leavePool, -1, pos, *hero, now);
 
     if (goal_.task != Task::none && finished(*hero, now)) {
@@ -344,6 +350,7 @@ void Autoplay::step() {
         if (goal_.task == Task::buy && i < stations_.size() && stations_[i].table &&
             stations_[i].table->isBuy)
             ++tally_.bought;
+        if (goal_.task == Task::cool) countCooled();
         goal_ = Goal();
         release();
     }
@@ -373,6 +380,7 @@ void Autoplay::step() {
             double stand = 8.0;
             if (goal_.task == Task::serve || goal_.task == Task::tutorial) stand = 2.0;
             if (goal_.task == Task::fetchDrinks || goal_.task == Task::deposit) stand = 12.0;
+            if (goal_.task == Task::cool || goal_.task == Task::refill) stand = 6.0;
             if (goal_.task == Task::buy)
                 stand = stations_[static_cast<size_t>(goal_.index)].table->buySpeed + 3.0;
             goal_.standDeadline = now + stand;

@@ -18,13 +18,26 @@ class MoneySpawn;
 
 class Autoplay {
   public:
-    enum class Task { none, tutorial, serve, buy, fetchDrinks, collect, deposit, leavePool, idle };
+    enum class Task {
+        none,
+        tutorial,
+        serve,
+        buy,
+        fetchDrinks,
+        collect,
+        deposit,
+        leavePool,
+        idle,
+        cool,
+        refill
+    };
 
     // What the bot has done so far, as it saw it happen.
     struct Tally {
         int served = 0;     // drinks handed over at a station
         int bought = 0;     // stations whose purchase it finished
         int abandoned = 0;  // targets given up after a timeout
+        int cooled = 0;     // burning customers it stood by until they had cooled down
     };
 
     explicit Autoplay(Engine& engine);
@@ -76,6 +89,16 @@ class Autoplay {
     void drag(Vec2 direction);
     void release();
     Vec3 poolExit(const Vec3& from) const;
+
+    // The water gun (autoplay_gun.cpp): stand near a burning customer so the gun sprays it, and refill an
+    // empty tank in the pool first.
+    bool chooseGun(const Hero& hero, double now);
+    bool gunFinished(const Hero& hero) const;
+    // Whether the hero is in the pool to fill its tank (and must not be walked out yet).
+    bool refilling(const Hero& hero) const;
+    void countCooled();
+    ObjectRef coolTarget_;
+    ObjectRef pool_;
     int carried(const Hero& hero) const;
 
     Engine& engine_;

@@ -70,8 +70,10 @@ void GameManager::Tutorial() {
         case 1:
             if (tutorialPanel) tutorialPanel->setActive(true);
             showMarker(*this, pointOr(tutorialMarkers, 0, Vec3(-3.9f, 0.1f, -4.12f)));
-            // Shrinks to nothing, jumps back to full size and shrinks again, for as long as it lives.
-            if (target) scene().tweens().scaleTo(*target, Vec3(0.0f), 0.5f).loops(-1, Loop::Restart);
+            // Shrinks to nothing, jumps back to full size and shrinks again, for as long as it lives; it
+            // keeps most of its size for most of each beat, so it reads as a pulse, not a flicker.
+            if (target)
+                scene().tweens().scaleTo(*target, Vec3(0.0f), 0.5f).ease(Ease::InQuad).loops(-1, Loop::Restart);
             setText(*this, "Unlock Sunbed");
             break;
         case 2:
