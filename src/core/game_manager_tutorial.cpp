@@ -73,7 +73,11 @@ void GameManager::Tutorial() {
             // Shrinks to nothing, jumps back to full size and shrinks again, for as long as it lives; it
             // keeps most of its size for most of each beat, so it reads as a pulse, not a flicker.
             if (target)
-                scene().tweens().scaleTo(*target, Vec3(0.0f), 0.5f).ease(Ease::InQuad).loops(-1, Loop::Restart);
+                scene()
+                    .tweens()
+                    .scaleTo(*target, Vec3(0.0f), 0.5f)
+                    .ease(Ease::InQuad)
+                    .loops(-1, Loop::Restart);
             setText(*this, "Unlock Sunbed");
             break;
         case 2:

@@ -59,9 +59,11 @@ TEST(StepTutorial, ANewGameWalksThroughEveryStepAndStoresItsEnd) {
     EXPECT_EQ(g.marker().transform().position(), Vec3(-3.9f, 0.1f, -4.12f));
     // The marker pulses: it shrinks over half a second and starts again at full size.
     g.run(0.25f);
-    EXPECT_GT(g.marker().transform().localScale().x, 0.1f);
-    EXPECT_LT(g.marker().transform().localScale().x, 0.6f);
-    g.run(0.3f);
+    EXPECT_GT(g.marker().transform().localScale().x, 0.5f);
+    EXPECT_LT(g.marker().transform().localScale().x, 0.95f);
+    g.run(0.2f);
+    EXPECT_LT(g.marker().transform().localScale().x, 0.4f);
+    g.run(0.1f);
     EXPECT_GT(g.marker().transform().localScale().x, 0.8f);
 
     g.touchMarker();
