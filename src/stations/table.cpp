@@ -162,7 +162,8 @@ void Table::Buy() {
 
     PrefStore& prefs = engine().prefs();
     prefs.setInt(gameObject().name(), storekeys::kBought);
-    prefs.save();
+    // Paid for: it must survive a power loss, not only a killed game.
+    prefs.saveDurable();
 }
 
 void Table::CustomerComing(GameObject& arriving) {
