@@ -107,7 +107,7 @@ void GameManager::Tutorial() {
             isTutorial = false;
             PrefStore& prefs = engine().prefs();
             prefs.setInt(storekeys::TutorialPassed, 1);
-            prefs.save();
+            prefs.saveDurable();
             break;
         }
         default:

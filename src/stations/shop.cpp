@@ -77,7 +77,7 @@ void Shop::Buy() {
 
     PrefStore& prefs = engine().prefs();
     prefs.setInt(gameObject().name(), storekeys::kBought);
-    prefs.save();
+    prefs.saveDurable();
 
     startRoutine(*this, Spawnmoney());
 }

@@ -131,7 +131,7 @@ void VendingMachine::Buy() {
     // Kept under the machine's name, so a restart finds it bought again (its stack starts empty).
     PrefStore& prefs = engine().prefs();
     prefs.setInt(gameObject().name(), storekeys::kBought);
-    prefs.save();
+    prefs.saveDurable();
 }
 
 void VendingMachine::StartScroll() {
