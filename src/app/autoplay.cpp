@@ -185,6 +185,7 @@ void Autoplay::choose(const Hero& hero, double now) {
               now);
         return;
     }
+    if (chooseShop(hero, now)) return;
 
     // The nearest drink counter, preferring one that has drinks on it.
     auto nearestCounter = [&](bool needsDrinks) {
@@ -306,6 +307,8 @@ bool Autoplay::finished(const Hero& hero, double now) const {
         case Task::cool:
         case Task::refill:
             return gunFinished(hero);
+        case Task::buyShop:
+            return shopFinished();
     }
     return true;
 }
@@ -351,6 +354,7 @@ void Autoplay::step() {
             stations_[i].table->isBuy)
             ++tally_.bought;
         if (goal_.task == Task::cool) countCooled();
+        if (goal_.task == Task::buyShop && shopTarget_) ++tally_.bought;
         goal_ = Goal();
         release();
     }
@@ -380,7 +384,8 @@ void Autoplay::step() {
             double stand = 8.0;
             if (goal_.task == Task::serve || goal_.task == Task::tutorial) stand = 2.0;
             if (goal_.task == Task::fetchDrinks || goal_.task == Task::deposit) stand = 12.0;
-            if (goal_.task == Task::cool || goal_.task == Task::refill) stand = 6.0;
+            if (goal_.task == Task::cool || goal_.task == Task::refill || goal_.task == Task::buyShop)
+                stand = 6.0;
             if (goal_.task == Task::buy)
                 stand = stations_[static_cast<size_t>(goal_.index)].table->buySpeed + 3.0;
             goal_.standDeadline = now + stand;

@@ -29,7 +29,8 @@ class Autoplay {
         leavePool,
         idle,
         cool,
-        refill
+        refill,
+        buyShop
     };
 
     // What the bot has done so far, as it saw it happen.
@@ -97,6 +98,11 @@ class Autoplay {
     // Whether the hero is in the pool to fill its tank (and must not be walked out yet).
     bool refilling(const Hero& hero) const;
     void countCooled();
+
+    // Shops and vending machines (autoplay_shops.cpp): bought like stations once the balance covers one.
+    bool chooseShop(const Hero& hero, double now);
+    bool shopFinished() const;
+    ObjectRef shopTarget_;
     ObjectRef coolTarget_;
     ObjectRef pool_;
     int carried(const Hero& hero) const;
