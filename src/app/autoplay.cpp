@@ -88,6 +88,7 @@ void Autoplay::refresh(Scene& scene) {
         if (m->gameObject().compareTag("DrinkSpawn")) counters_.emplace_back(m);
     }
 
+    refreshKitchen(scene);
     goal_ = Goal();
     skips_.clear();
 }
@@ -138,6 +139,7 @@ void Autoplay::choose(const Hero& hero, double now) {
         begin(Task::tutorial, -1, gm.target->transform().position(), hero, now);
         return;
     }
+    if (chooseKitchenCarried(hero, now)) return;
     if (chooseGun(hero, now)) return;
 
     const int have = carried(hero);
@@ -220,6 +222,8 @@ void Autoplay::choose(const Hero& hero, double now) {
         }
     }
 
+    if (chooseKitchenSushi(hero, now) || chooseKitchenRound(hero, now)) return;
+
     // Money: the pile with the most notes for the walk, station piles included.
     if (hero.stackNumber < hero.maxStackNumber) {
         int pileAt = -1;
@@ -242,6 +246,9 @@ void Autoplay::choose(const Hero& hero, double now) {
             return;
         }
     }
+
+    // With the money collected (or no room for more), cook: ingredients for the kitchen.
+    if (chooseKitchenGather(hero, now)) return;
 
     // Drinks for sunbeds whose customers are on their way.
     if (have < sunbedsBought && drinkRoom > 0) {
@@ -268,6 +275,9 @@ void Autoplay::choose(const Hero& hero, double now) {
 }
 
 bool Autoplay::finished(const Hero& hero, double now) const {
+    bool kitchenTask = false;
+    const bool kitchenDone = kitchenFinished(hero, kitchenTask);
+    if (kitchenTask) return kitchenDone;
     const GameManager& gm = *gm_;
     const size_t i = static_cast<size_t>(std::max(goal_.index, 0));
     switch (goal_.task) {
@@ -304,6 +314,11 @@ bool Autoplay::finished(const Hero& hero, double now) const {
             return !hero.isInPool;
         case Task::idle:
             return goal_.arrived && now - goal_.arrivedAt >= kIdleTime;
+        case Task::gatherIngredients:
+        case Task::dropIngredients:
+        case Task::fetchSushi:
+        case Task::serveSushi:
+            return kitchenDone;
         case Task::cool:
         case Task::refill:
             return gunFinished(hero);
@@ -353,7 +368,8 @@ void Autoplay::step() {
         if (goal_.task == Task::buy && i < stations_.size() && stations_[i].table &&
             stations_[i].table->isBuy)
             ++tally_.bought;
-        if (goal_.task == Task::cool) countCooled();
+        kitchenTally(*hero);
+        if (goal_.task == Task::cool) countCooled(now);
         if (goal_.task == Task::buyShop && shopTarget_) ++tally_.bought;
         goal_ = Goal();
         release();

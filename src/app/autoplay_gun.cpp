@@ -19,6 +19,9 @@ constexpr float kCoolReach = 14.0f;
 constexpr float kStandOff = 2.5f;
 // The tank counts as full again from here.
 constexpr float kTankFull = 0.99f;
+// After cooling someone the bot tends the resort for a while before the next one: sunburn costs the
+// player nothing but the tip, so it never takes over the serving.
+constexpr double kCoolRest = 30.0;
 
 float flat(const Vec3& a, const Vec3& b) {
     return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z));
@@ -74,10 +77,11 @@ bool Autoplay::refilling(const Hero& hero) const {
     return goal_.task == Task::refill && hero.waterAmount < kTankFull;
 }
 
-void Autoplay::countCooled() {
+void Autoplay::countCooled(double now) {
     const Npc* npc = coolTarget_ ? coolTarget_->getComponent<Npc>() : nullptr;
     if (npc && !npc->isBurning()) ++tally_.cooled;
     coolTarget_.reset();
+    skips_.push_back(Skip{Task::cool, 0, now + kCoolRest});
 }
 
 }  // namespace resort

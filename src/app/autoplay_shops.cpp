@@ -57,7 +57,8 @@ bool Autoplay::chooseShop(const Hero& hero, double now) {
     Offer best;
     for (GameObject* g : candidates) {
         Offer o;
-        if (!offerOf(*g, o) || !(balance > 0.0f) || o.price > balance) continue;
+        // Bought with money to spare, so the stations and upgrades that pay more are never held up.
+        if (!offerOf(*g, o) || !(balance > 0.0f) || 2.0f * o.price > balance) continue;
         if (!best.object || o.price < best.price) best = o;
     }
     if (!best.object) return false;

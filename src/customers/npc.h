@@ -38,7 +38,7 @@ class Npc : public Behaviour {
     // Sunburn: a seated customer in the sun gains kBurnRate a second; at kBurnAt it burns (the `burn`
     // mode, a red skin and `burnEffect` shown) until cooling takes it below kCooledAt. Cooling a burning
     // customer back down earns a tip.
-    static constexpr float kBurnRate = 1.0f / 30.0f;
+    static constexpr float kBurnRate = 1.0f / 45.0f;
     static constexpr float kBurnAt = 0.7f;
     static constexpr float kCooledAt = 0.5f;
     static constexpr float kCoolTip = 10.0f;

@@ -47,7 +47,9 @@ TEST(AutoplayGun, BurningCustomersAreCooledAndAnEmptyTankIsRefilled) {
     ASSERT_GT(burnAll(), 0);
     EXPECT_GT(g.playUntil([&] { return g.bot.tally().cooled >= 1; }, 40.0f), 0.0);
 
-    // With the tank empty and a customer burning, the bot fills it in the pool before spraying again.
+    // After a while tending the resort, with the tank empty and a customer burning, the bot fills it in the
+    // pool before spraying again.
+    g.playUntil([] { return false; }, 31.0f);
     g.hero().waterAmount = 0.0f;
     ASSERT_GT(burnAll(), 0);
     EXPECT_GT(g.playUntil([&] { return g.hero().waterAmount >= 0.99f; }, 60.0f), 0.0);
