@@ -1,12 +1,11 @@
-// The bot on a new game: it follows the step tutorial's marker to its end and uses the water gun on
-// burning customers, refilling the tank in the pool when it runs dry.
+// The bot and the water gun: it walks up to burning customers so the gun sprays them, and refills an
+// empty tank in the pool first.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "app/autoplay.h"
 #include "core/game_manager.h"
-#include "core/store_keys.h"
 #include "customers/npc.h"
 #include "player/hero.h"
 #include "support/game_harness.h"
