@@ -110,7 +110,7 @@ class Autoplay {
     bool refilling(const Hero& hero) const;
     void countCooled(double now);
 
-    // Shops and vending machines (autoplay_shops.cpp): bought like stations once the balance covers one.
+    // Shops (autoplay_shops.cpp): bought once the stations are, with money to spare.
     bool chooseShop(const Hero& hero, double now);
     bool shopFinished() const;
     ObjectRef shopTarget_;
