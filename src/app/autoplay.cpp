@@ -91,6 +91,7 @@ void Autoplay::refresh(Scene& scene) {
     refreshKitchen(scene);
     goal_ = Goal();
     skips_.clear();
+    refreshMenus(scene);
 }
 
 int Autoplay::carried(const Hero& hero) const {
@@ -187,6 +188,7 @@ void Autoplay::choose(const Hero& hero, double now) {
               now);
         return;
     }
+    if (chooseMenuVisit(hero, now)) return;
     if (chooseShop(hero, now)) return;
 
     // The nearest drink counter, preferring one that has drinks on it.
@@ -314,6 +316,9 @@ bool Autoplay::finished(const Hero& hero, double now) const {
             return !hero.isInPool;
         case Task::idle:
             return goal_.arrived && now - goal_.arrivedAt >= kIdleTime;
+        case Task::upgrade:
+        case Task::wheel:
+            return menuVisitFinished(now);
         case Task::gatherIngredients:
         case Task::dropIngredients:
         case Task::fetchSushi:
@@ -348,6 +353,7 @@ void Autoplay::step() {
         return;
     }
     const double now = engine_.time().time;
+    if (menuStep(now)) return;
     // While a menu holds the hero nothing steers; the finger stays up until it closes.
     if (!hero->isStart || hero->isFinish || !hero->isMove) {
         release();
