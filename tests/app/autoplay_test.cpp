@@ -119,9 +119,12 @@ TEST(Autoplay, PlayGoesOnAfterTheLevelRestarts) {
     Bot g;
     g.play(30.0f);
     const float before = g.gm().MoneyAmount();
+    const int bought = g.bot.tally().bought;
     g.gm().RestartLevel();
     g.play(40.0f);
-    EXPECT_GT(g.gm().MoneyAmount(), before) << "the bot found the new scene's hero and piles";
+    // It earns, or spends what it earned on the next station (the tutorial's walk comes first on a new game).
+    EXPECT_TRUE(g.gm().MoneyAmount() > before || g.bot.tally().bought > bought)
+        << "the bot found the new scene's hero and piles";
 }
 
 TEST(Autoplay, AutoplayAndAPointerScriptAreNotGivenTogether) {
