@@ -52,15 +52,16 @@ class Scene {
     // First component of this type on an object active in the hierarchy, in creation order.
     template <class T>
     T* findObjectOfType(bool includeInactive = false) const {
-        for (const auto& o : objects_)
-            if (o && !o->destroyed() && (includeInactive || o->activeInHierarchy()))
-                if (T* t = o->getComponent<T>()) return t;
+        for (const TypeEntry& e : componentsOfType<T>())
+            if (!e.object->destroyed() && (includeInactive || e.object->activeInHierarchy()))
+                return static_cast<T*>(e.component);
         return nullptr;
     }
     template <class T>
     void findObjectsOfType(std::vector<T*>& out, bool includeInactive = false) const {
-        for (const auto& o : objects_)
-            if (o && !o->destroyed() && (includeInactive || o->activeInHierarchy())) o->getComponents(out);
+        for (const TypeEntry& e : componentsOfType<T>())
+            if (!e.object->destroyed() && (includeInactive || e.object->activeInHierarchy()))
+                out.push_back(static_cast<T*>(e.component));
     }
 
     // Destroys now (children too); with a delay, after that many seconds of game time unless the
@@ -104,6 +105,44 @@ class Scene {
   private:
     friend class GameObject;
     friend class Transform;
+
+    // Every component of one type, object by object in creation order, with its object. Looked up by
+    // type once per shape of the tree (structureVersion): behaviours that ask every few frames ("is any
+    // parasol shading me?") would otherwise walk every component of the scene each time. Activity is
+    // not part of it: it changes without the tree changing, and is read at each look-up.
+    struct TypeEntry {
+        GameObject* object;
+        void* component;  // a T*, for the list's T
+    };
+    struct TypeList {
+        uint64_t version = 0;  // versions start at 1: 0 is never built
+        std::vector<TypeEntry> entries;
+    };
+    static size_t nextTypeSlot() {
+        static size_t next = 0;
+        return next++;
+    }
+    template <class T>
+    static size_t typeSlot() {
+        static const size_t slot = nextTypeSlot();
+        return slot;
+    }
+    template <class T>
+    const std::vector<TypeEntry>& componentsOfType() const {
+        const size_t slot = typeSlot<T>();
+        if (slot >= typeLists_.size()) typeLists_.resize(slot + 1);
+        TypeList& list = typeLists_[slot];
+        if (list.version != structureVersion_) {
+            list.entries.clear();
+            for (const auto& o : objects_)
+                if (o && !o->destroyed())
+                    for (const auto& c : o->components())
+                        if (T* t = dynamic_cast<T*>(c.get())) list.entries.push_back({o.get(), t});
+            list.version = structureVersion_;
+        }
+        return list.entries;
+    }
+
     void registerComponent(Component& c);
     void structureChanged();
     void markDestroyed(GameObject& object);
@@ -124,6 +163,7 @@ class Scene {
     std::unique_ptr<Cameras> cameras_;
     std::unique_ptr<Ui> ui_;
     uint64_t structureVersion_ = 0;
+    mutable std::vector<TypeList> typeLists_;
 };
 
 }  // namespace resort

@@ -255,6 +255,49 @@ TEST_F(SceneGraph, FindsObjectsByNameChildPathAndComponentType) {
     EXPECT_EQ(scene.findObjectOfType<GraphProbe>(), nullptr);
 }
 
+// Look-ups by type are remembered between changes of the tree; every change that can alter the answer
+// must show in the next one, in creation order.
+TEST_F(SceneGraph, LookUpsByTypeFollowEveryChangeOfTheScene) {
+    GameObject& a = scene.createObject("a");
+    GameObject& b = scene.createObject("b");
+    auto found = [&](bool includeInactive = false) {
+        std::vector<GraphProbe*> out;
+        scene.findObjectsOfType(out, includeInactive);
+        return out;
+    };
+    EXPECT_TRUE(found().empty());
+    EXPECT_EQ(scene.findObjectOfType<GraphProbe>(), nullptr);
+
+    auto& onB = b.addComponent<GraphProbe>();
+    EXPECT_EQ(found(), std::vector<GraphProbe*>{&onB}) << "a component attached after the last look-up";
+    auto& onA = a.addComponent<GraphProbe>();
+    auto& onA2 = a.addComponent<GraphProbe>();
+    EXPECT_EQ(found(), (std::vector<GraphProbe*>{&onA, &onA2, &onB})) << "objects in creation order";
+    EXPECT_EQ(scene.findObjectOfType<GraphProbe>(), &onA);
+
+    GameObject& c = scene.createObject("c", &b.transform());
+    auto& onC = c.addComponent<GraphProbe>();
+    EXPECT_EQ(found(), (std::vector<GraphProbe*>{&onA, &onA2, &onB, &onC}));
+
+    // Activity changes leave the tree alone and still count.
+    a.setActive(false);
+    EXPECT_EQ(found(), (std::vector<GraphProbe*>{&onB, &onC}));
+    EXPECT_EQ(scene.findObjectOfType<GraphProbe>(), &onB);
+    EXPECT_EQ(found(true).size(), 4u);
+    b.setActive(false);
+    EXPECT_TRUE(found().empty());
+    EXPECT_EQ(scene.findObjectOfType<GraphProbe>(), nullptr);
+    EXPECT_EQ(scene.findObjectOfType<GraphProbe>(true), &onA);
+    a.setActive(true);
+    b.setActive(true);
+
+    scene.destroy(b);  // and its child with it, before the end of the frame
+    EXPECT_EQ(found(true), (std::vector<GraphProbe*>{&onA, &onA2}));
+    engine.frame(kDt);
+    EXPECT_EQ(found(true), (std::vector<GraphProbe*>{&onA, &onA2}));
+    EXPECT_EQ(scene.findObjectOfType<GraphLink>(), nullptr) << "each type keeps a list of its own";
+}
+
 const char* kTemplateScene = R"({
   "objects": [{"name": "Shelf", "position": [0, 1, 0], "rotation": [0, 90, 0]}],
   "templates": [{
