@@ -50,6 +50,7 @@ GameObject& Scene::createObject(std::string name, Transform* parent) {
     structureChanged();
     if (parent) {
         o.transform().parent_ = parent;
+        o.activeInHierarchy_ = parent->gameObject().activeInHierarchy_;
         parent->children_.push_back(&o.transform());
         o.transform().markDirty();
     } else {
