@@ -80,6 +80,7 @@ Template Scene::findTemplate(std::string_view name) const {
 }
 
 void Scene::finishLoading() {
+    physics_->sceneLoaded();
     navigation_->build();
 }
 
