@@ -318,6 +318,7 @@ class GameObject {
     std::string tag_ = "Untagged";
     bool active_ = true;
     bool activeInHierarchy_ = true;  // active_ here and in every parent
+    uint64_t creationSeq_ = 0;       // the order of objects_, kept for sorted look-ups
     detail::Life* life_;
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;

@@ -106,16 +106,18 @@ class Scene {
     friend class GameObject;
     friend class Transform;
 
-    // Every component of one type, object by object in creation order, with its object. Looked up by
-    // type once per shape of the tree (structureVersion): behaviours that ask every few frames ("is any
-    // parasol shading me?") would otherwise walk every component of the scene each time. Activity is
-    // not part of it: it changes without the tree changing, and is read at each look-up.
+    // Every component of one type, object by object in creation order, with its object. A type's list
+    // is made at its first look-up and then kept as components are attached and objects released, so
+    // behaviours that ask every few frames ("is any parasol shading me?") never walk the whole scene,
+    // however often objects come and go. Activity is not part of it: it changes without the tree
+    // changing, and is read at each look-up.
     struct TypeEntry {
         GameObject* object;
         void* component;  // a T*, for the list's T
     };
     struct TypeList {
-        uint64_t version = 0;  // versions start at 1: 0 is never built
+        bool built = false;
+        void* (*match)(Component*) = nullptr;  // the component as a T*, or null
         std::vector<TypeEntry> entries;
     };
     static size_t nextTypeSlot() {
@@ -132,16 +134,17 @@ class Scene {
         const size_t slot = typeSlot<T>();
         if (slot >= typeLists_.size()) typeLists_.resize(slot + 1);
         TypeList& list = typeLists_[slot];
-        if (list.version != structureVersion_) {
-            list.entries.clear();
+        if (!list.built) {
+            list.built = true;
+            list.match = [](Component* c) -> void* { return dynamic_cast<T*>(c); };
             for (const auto& o : objects_)
                 if (o && !o->destroyed())
                     for (const auto& c : o->components())
-                        if (T* t = dynamic_cast<T*>(c.get())) list.entries.push_back({o.get(), t});
-            list.version = structureVersion_;
+                        if (void* t = list.match(c.get())) list.entries.push_back({o.get(), t});
         }
         return list.entries;
     }
+    void addToTypeLists(Component& c);
 
     void registerComponent(Component& c);
     void structureChanged();
@@ -163,6 +166,7 @@ class Scene {
     std::unique_ptr<Cameras> cameras_;
     std::unique_ptr<Ui> ui_;
     uint64_t structureVersion_ = 0;
+    uint64_t nextCreationSeq_ = 0;
     mutable std::vector<TypeList> typeLists_;
 };
 
