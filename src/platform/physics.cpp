@@ -251,6 +251,9 @@ struct Physics::Impl {
         config = std::make_unique<btDefaultCollisionConfiguration>();
         dispatcher = std::make_unique<Dispatcher>(config.get());
         broadphase = std::make_unique<btDbvtBroadphase>();
+        // Hundreds of walkers move every step: one pass of the moved boxes' tree against the rest, once a
+        // step, finds their pairs for less than a search of the world for each box as it moves.
+        broadphase->m_deferedcollide = true;
         solver = std::make_unique<btSequentialImpulseConstraintSolver>();
         world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
                                                           config.get());
@@ -394,27 +397,16 @@ struct Physics::Impl {
         return trigger ? kMovingSensorFilter : kMovingSolidFilter;
     }
 
-    // A still collider's first move: from now on it pairs with the still ones too. The broadphase finds
-    // new pairs only for a box that grew past its margin, so the pairs with the still colliders it
-    // already overlaps are made here; a pair that is there already stays as it is.
+    // A still collider's first change: from now on it pairs with the still ones too. The broadphase
+    // tests every box moved in the last steps against the whole world at the next step (deferred
+    // collide), so the pairs it already overlaps follow from the new filter alone, even for a change
+    // that leaves its box as it was (a cube's quarter turn).
     void startMoving(Slot& s) {
         s.still = false;
         btBroadphaseProxy* proxy = s.object->getBroadphaseHandle();
         const Filter f = staticFilter(s.collider->isTrigger, false);
         proxy->m_collisionFilterGroup = f.group;
         proxy->m_collisionFilterMask = f.mask;
-        struct Touching : btBroadphaseAabbCallback {
-            std::vector<btBroadphaseProxy*> found;
-            bool process(const btBroadphaseProxy* p) override {
-                found.push_back(const_cast<btBroadphaseProxy*>(p));
-                return true;
-            }
-        } touching;
-        broadphase->aabbTest(proxy->m_aabbMin, proxy->m_aabbMax, touching);
-        btOverlappingPairCache* pairs = world->getPairCache();
-        for (btBroadphaseProxy* other : touching.found)
-            if (other != proxy && (other->m_collisionFilterGroup & (kStillSolid | kStillSensor)))
-                pairs->addOverlappingPair(proxy, other);
     }
 
     void applyPose(Slot& s) {
@@ -781,7 +773,11 @@ void Physics::simulate(float dt) {
     w.world->stepSimulation(dt, 0, dt);
     // Colliders carried by a moved body (children) follow it before overlaps are tested. No game code has
     // run since the full sync, so only poses can have changed.
+    // The few boxes moved after the step are paired as they move; a second pass of the whole broadphase
+    // would also age every box twice a step and shuffle them between its trees.
+    w.broadphase->m_deferedcollide = false;
     if (w.writeBack()) w.syncMoved();
+    w.broadphase->m_deferedcollide = true;
     w.findOverlaps();
     w.buildEvents();
 }
