@@ -162,7 +162,9 @@ enum class Kind : uint8_t { Static, Kinematic, Dynamic };
 struct Slot {
     Collider* collider = nullptr;
     Transform* transform = nullptr;
-    Rigidbody* body = nullptr;  // when this collider is the shape of a Rigidbody
+    Rigidbody* body = nullptr;     // when this collider is the shape of a Rigidbody
+    Rigidbody* carrier = nullptr;  // the nearest Rigidbody up its hierarchy, as of carrierVersion
+    uint64_t carrierVersion = 0;   // the scene's structure version it was found at (0: never)
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btCollisionObject> object;
     ShapeKey builtShape;
@@ -540,12 +542,23 @@ struct Physics::Impl {
         return any;
     }
 
-    bool excluded(const Slot& a, const Slot& b) const {
+    // Only a new component or parent can change it: found again once the tree has changed, not for
+    // every pair a walker is tested in.
+    const Rigidbody* carrierOf(Slot& s) const {
+        const uint64_t version = scene->structureVersion();
+        if (s.carrierVersion != version) {
+            s.carrier = nearestBody(*s.transform);
+            s.carrierVersion = version;
+        }
+        return s.carrier;
+    }
+
+    bool excluded(Slot& a, Slot& b) const {
         const GameObject& ga = a.collider->gameObject();
         const GameObject& gb = b.collider->gameObject();
         if (&ga == &gb) return true;
-        const Rigidbody* ra = nearestBody(*a.transform);
-        return ra && ra == nearestBody(*b.transform);
+        const Rigidbody* ra = carrierOf(a);
+        return ra && ra == carrierOf(b);
     }
 
     bool touching(int32_t loSlot, int32_t hiSlot, uint64_t key) {
