@@ -79,6 +79,14 @@ bool touchingShapes(const btCollisionObject& a, const btCollisionObject& b) {
     return result.distance <= sa->getMargin() + sb->getMargin();
 }
 
+// The broadphase pairs boxes grown for motion; the boxes as they are now (margins included, so never
+// smaller than the shapes) rule most of a walker's pairs out before the exact test.
+bool boxesTouch(const btCollisionObject& a, const btCollisionObject& b) {
+    const btBroadphaseProxy* pa = a.getBroadphaseHandle();
+    const btBroadphaseProxy* pb = b.getBroadphaseHandle();
+    return TestAabbAgainstAabb2(pa->m_aabbMin, pa->m_aabbMax, pb->m_aabbMin, pb->m_aabbMax);
+}
+
 struct ShapeKey {
     Collider::Shape shape = Collider::Shape::Box;
     bool trigger = false;
@@ -570,9 +578,8 @@ struct Physics::Impl {
             return t.overlap;
         }
         bool overlap = false;
-        if (!excluded(lo, hi)) {
+        if (!excluded(lo, hi) && boxesTouch(*lo.object, *hi.object))
             overlap = touchingShapes(*lo.object, *hi.object);
-        }
         t = CachedTest{lo.epoch, hi.epoch, stamp, overlap};
         return overlap;
     }
