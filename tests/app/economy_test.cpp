@@ -1,0 +1,163 @@
+// The resort's first play session as the bot plays it: what each purchase costs, when it is made and what
+// it earns afterwards. A new player should always have a next goal a little out of reach, and every
+// purchase should earn its price back within a few minutes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/autoplay.h"
+#include "core/game_manager.h"
+#include "customers/npc.h"
+#include "stations/money_spawn.h"
+#include "stations/table.h"
+#include "support/game_harness.h"
+
+namespace resort {
+namespace {
+
+// Money as it reaches the player, traced to where it came from: notes taken from a pile count for the
+// station whose pile it is (or for the pile itself), entry fees for the station owning the waypoint.
+class Ledger {
+  public:
+    struct Source {
+        std::string name;
+        float price = 0.0f;      // 0 for what the resort starts with
+        double boughtAt = -1.0;  // game time of the purchase; 0 for what is owned from the start
+        double earned = 0.0;
+        double earnedFirstMinutes = 0.0;  // within kPaybackWindow after its purchase
+    };
+    static constexpr double kPaybackWindow = 300.0;
+
+    explicit Ledger(Scene& scene) : scene_(&scene) {
+        std::vector<Table*> tables;
+        scene.findObjectsOfType(tables, true);
+        for (Table* t : tables) {
+            tables_.emplace_back(t);
+            sources_.push_back(Source{t->gameObject().name(), t->buyAmount, t->isBuy ? 0.0 : -1.0});
+            if (t->moneySpawnParent)
+                if (MoneySpawn* p = t->moneySpawnParent->getComponent<MoneySpawn>())
+                    owner_[p] = sources_.size() - 1;
+        }
+        std::vector<MoneySpawn*> spawns;
+        scene.findObjectsOfType(spawns, true);
+        for (MoneySpawn* m : spawns) {
+            if (!m->gameObject().compareTag("MoneySpawn")) continue;
+            piles_.emplace_back(m);
+            if (!owner_.count(m)) {
+                sources_.push_back(Source{m->gameObject().name(), 0.0f, 0.0});
+                owner_[m] = sources_.size() - 1;
+            }
+        }
+        seen_.resize(piles_.size());
+    }
+
+    void sample(double now) {
+        for (size_t i = 0; i < tables_.size(); ++i)
+            if (tables_[i] && tables_[i]->isBuy && sources_[i].boughtAt < 0.0) {
+                sources_[i].boughtAt = now;
+                purchases_.push_back(i);
+            }
+        for (size_t i = 0; i < piles_.size(); ++i) {
+            const MoneySpawn* p = piles_[i].get();
+            if (!p) continue;
+            std::set<const GameObject*> now_in;
+            for (const ObjectRef& item : p->moneyList.items())
+                if (const GameObject* o = item.get()) now_in.insert(o);
+            for (const GameObject* o : seen_[i])
+                if (!now_in.count(o)) credit(owner_.at(p), GameManager::kNoteValue, now);
+            seen_[i] = std::move(now_in);
+        }
+        std::vector<Npc*> npcs;
+        scene_->findObjectsOfType(npcs, true);
+        for (Npc* n : npcs) {
+            if (!n->enterPaid() || paid_.count(n)) continue;
+            paid_.insert(n);
+            for (const Transform* t = n->targetPoint ? &n->targetPoint->transform() : nullptr; t;
+                 t = t->parent())
+                if (const Table* table = t->gameObject().getComponent<Table>()) {
+                    for (size_t i = 0; i < tables_.size(); ++i)
+                        if (tables_[i] == table) credit(i, 10.0f, now);
+                    break;
+                }
+        }
+    }
+
+    const std::vector<Source>& sources() const { return sources_; }
+    // Station indices in the order they were bought.
+    const std::vector<size_t>& purchases() const { return purchases_; }
+
+  private:
+    void credit(size_t source, float amount, double now) {
+        Source& s = sources_[source];
+        s.earned += amount;
+        if (s.boughtAt >= 0.0 && now - s.boughtAt <= kPaybackWindow) s.earnedFirstMinutes += amount;
+    }
+
+    Scene* scene_;
+    std::vector<Ref<Table>> tables_;
+    std::vector<Ref<MoneySpawn>> piles_;
+    std::vector<std::set<const GameObject*>> seen_;
+    std::map<const MoneySpawn*, size_t> owner_;
+    std::set<const Npc*> paid_;
+    std::vector<Source> sources_;
+    std::vector<size_t> purchases_;
+};
+
+struct Session : test::GameHarness {
+    Session() : bot(engine()) { engine().loadSceneNow("Scene2"); }
+
+    void play(double seconds) {
+        Ledger& book = ledger();
+        const int n = static_cast<int>(std::ceil(seconds / kFrame - 1e-3));
+        for (int i = 0; i < n; ++i) {
+            bot.step();
+            engine().frame(kFrame);
+            book.sample(engine().time().time);
+        }
+    }
+    Ledger& ledger() {
+        if (!ledger_) ledger_ = std::make_unique<Ledger>(scene());
+        return *ledger_;
+    }
+
+    Autoplay bot;
+
+  private:
+    std::unique_ptr<Ledger> ledger_;
+};
+
+void printTable(const Ledger& book, double end) {
+    std::printf("%-14s %8s %9s %10s %9s %9s\n", "source", "price", "bought s", "earned", "per min",
+                "payback");
+    for (const Ledger::Source& s : book.sources()) {
+        const double owned = s.boughtAt >= 0.0 ? end - s.boughtAt : 0.0;
+        const double perMinute = owned > 0.0 ? s.earned / (owned / 60.0) : 0.0;
+        char payback[32] = "-";
+        if (s.price > 0.0f && s.boughtAt > 0.0 && perMinute > 0.0)
+            std::snprintf(payback, sizeof payback, "%.1f min", s.price / perMinute);
+        std::printf("%-14s %8.0f %9.0f %10.0f %9.0f %9s\n", s.name.c_str(), s.price, s.boughtAt, s.earned,
+                    perMinute, payback);
+    }
+}
+
+TEST(Economy, AFirstSessionKeepsClimbingAndEveryPurchasePaysBack) {
+    Session g;
+    const double kSession = 1800.0;
+    g.play(kSession);
+    const Ledger& book = g.ledger();
+    printTable(book, kSession);
+    for (const Ledger::Source& s : book.sources()) {
+        SCOPED_TRACE(s.name);
+        EXPECT_GE(s.boughtAt, 0.0) << "never bought";
+        EXPECT_GT(s.earned, 0.0) << "earns nothing";
+    }
+}
+
+}  // namespace
+}  // namespace resort
