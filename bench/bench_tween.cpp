@@ -66,11 +66,13 @@ void runTweens(benchmark::State& state, Make make) {
     Scene& scene = engine.setScene(std::make_unique<Scene>(engine, "Bench"));
     Tweens& tweens = scene.tweens();
     for (int i = 0; i < n; ++i) make(tweens, scene.createObject("o"), i);
-    tweens.update(kDt);  // every tween has started and read its start value
+    engine.advanceClock(kDt);
+    tweens.update();  // every tween has started and read its start value
     if (gAllocations == 0) state.SkipWithError("the allocation counter is not in use");
     const uint64_t before = gAllocations;
     for (auto _ : state) {
-        tweens.update(kDt);
+        engine.advanceClock(kDt);
+        tweens.update();
         benchmark::ClobberMemory();
     }
     const uint64_t allocations = gAllocations - before;

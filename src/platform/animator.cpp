@@ -2,6 +2,7 @@
 
 #include "platform/engine.h"
 #include "platform/fields.h"
+#include "platform/render.h"
 #include "platform/scene.h"
 
 namespace resort {
@@ -73,6 +74,47 @@ bool Animator::consumeTrigger(std::string_view name) {
 int Animator::triggerCount(std::string_view name) const {
     const Trigger* t = findTrigger(name);
     return t ? t->count : 0;
+}
+
+PosePart Animator::partNamed(std::string_view n) const {
+    if (n == modelPart) return PosePart::Model;
+    if (n == leftLegPart || n == leftLegAlias) return PosePart::LegL;
+    if (n == rightLegPart || n == rightLegAlias) return PosePart::LegR;
+    if (n == leftArmPart || n == leftArmAlias) return PosePart::ArmL;
+    if (n == rightArmPart || n == rightArmAlias) return PosePart::ArmR;
+    if (n == headPart) return PosePart::Head;
+    return PosePart::None;
+}
+
+void Animator::findParts() const {
+    parts_.clear();
+    const GameObject& self = gameObject();
+    // Inactive parts are listed too: switching one on does not change the tree.
+    std::vector<const Transform*> open(self.transform().children().begin(),
+                                       self.transform().children().end());
+    while (!open.empty()) {
+        const Transform* t = open.back();
+        open.pop_back();
+        const GameObject& g = t->gameObject();
+        if (g.destroyed()) continue;
+        if (const PosePart part = partNamed(g.name()); part != PosePart::None) parts_.push_back({t, part});
+        if (g.getComponent<Animator>()) continue;  // a character of its own poses what is inside it
+        open.insert(open.end(), t->children().begin(), t->children().end());
+    }
+    const GameObject* body = self.findChild(bodyPart);
+    body_ = body ? body->getComponent<MeshRenderer>() : nullptr;
+    partsVersion_ = scene().structureVersion();
+    partsFound_ = true;
+}
+
+const std::vector<Animator::PosedPart>& Animator::posedParts() const {
+    if (!partsFound_ || partsVersion_ != scene().structureVersion()) findParts();
+    return parts_;
+}
+
+const MeshRenderer* Animator::bodyRenderer() const {
+    if (!partsFound_ || partsVersion_ != scene().structureVersion()) findParts();
+    return body_;
 }
 
 }  // namespace resort

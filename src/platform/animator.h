@@ -13,6 +13,11 @@
 
 namespace resort {
 
+class MeshRenderer;
+
+// Parts of a character that the renderer poses.
+enum class PosePart : uint8_t { None, Model, LegL, LegR, ArmL, ArmR, Head };
+
 class Animator : public Component {
   public:
     RESORT_COMPONENT(Animator)
@@ -38,6 +43,29 @@ class Animator : public Component {
 
     const std::vector<std::pair<std::string, bool>>& bools() const { return bools_; }
 
+    // What the renderer poses and colours, found by name among the character's descendants (not inside
+    // another character), two spellings for each limb. The names are read when the parts are first
+    // looked up and again whenever the scene's object tree changes.
+    std::string modelPart = "Model";
+    std::string leftLegPart = "LegL", leftLegAlias = "LeftLeg";
+    std::string rightLegPart = "LegR", rightLegAlias = "RightLeg";
+    std::string leftArmPart = "ArmL", leftArmAlias = "LeftArm";
+    std::string rightArmPart = "ArmR", rightArmAlias = "RightArm";
+    std::string headPart = "Head";
+    // The child whose first material colourless parts of the character take (the skin the game gives).
+    std::string bodyPart = "Body";
+
+    // The part an object of this name is.
+    PosePart partNamed(std::string_view name) const;
+    struct PosedPart {
+        const Transform* transform;
+        PosePart part;
+    };
+    // The posed descendants, looked up again only after the scene's object tree has changed.
+    const std::vector<PosedPart>& posedParts() const;
+    // The body child's mesh renderer, or null; looked up like the parts.
+    const MeshRenderer* bodyRenderer() const;
+
     void visitFields(FieldVisitor& v) override;
 
   private:
@@ -54,6 +82,12 @@ class Animator : public Component {
     // Few parameters per controller: flat lists beat maps here.
     std::vector<std::pair<std::string, bool>> bools_;
     std::vector<Trigger> triggers_;
+
+    void findParts() const;
+    mutable std::vector<PosedPart> parts_;
+    mutable const MeshRenderer* body_ = nullptr;
+    mutable uint64_t partsVersion_ = 0;
+    mutable bool partsFound_ = false;
 };
 
 }  // namespace resort

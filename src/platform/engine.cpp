@@ -51,44 +51,60 @@ Scene& Engine::setScene(std::unique_ptr<Scene> scene) {
     scene_.reset();
     scene_ = std::move(scene);
     input_->setPointerTarget(&scene_->ui());  // presses over buttons go to the UI first
-    fixedAccumulator_ = 0.0;
+    fixedAccumulator_ = 0;
     if (onSceneLoaded) onSceneLoaded(*scene_);
     return *scene_;
 }
 
-void Engine::fixedSteps(float dt) {
-    fixedAccumulator_ += dt;
-    // A small tolerance keeps 0.02 s frames from drifting into an extra or a missing step.
-    constexpr double kEps = 1e-7;
-    while (fixedAccumulator_ + kEps >= GameTime::kFixedStep) {
-        fixedAccumulator_ -= GameTime::kFixedStep;
-        time_.inFixedStep = true;
-        time_.deltaTime = GameTime::kFixedStep;
+template <class Fn>
+void Engine::asFixedStep(Fn&& fn) {
+    struct Restore {
+        GameTime& t;
+        ~Restore() {
+            t.inFixedStep = false;
+            t.deltaTime = t.frameDelta;
+        }
+    } restore{time_};
+    time_.inFixedStep = true;
+    time_.deltaTime = GameTime::kFixedStep;
+    fn();
+}
+
+void Engine::fixedSteps() {
+    while (spanReached(fixedAccumulator_, GameTime::kFixedStepTicks)) {
+        fixedAccumulator_ -= GameTime::kFixedStepTicks;
         ++time_.fixedStepCount;
-        scene_->physics().fixedStep(GameTime::kFixedStep);
-        time_.inFixedStep = false;
-        time_.deltaTime = time_.frameDelta;
+        asFixedStep([&] { scene_->physics().fixedStep(GameTime::kFixedStep); });
     }
+}
+
+Ticks Engine::advanceClock(float dt) {
+    dt *= time_.timeScale;
+    const Ticks step = toTicks(dt);
+    time_.ticks += step;
+    time_.time = static_cast<double>(time_.ticks) / static_cast<double>(kTicksPerSecond);
+    time_.deltaTime = dt;
+    time_.frameDelta = dt;
+    ++time_.frameCount;
+    return step;
 }
 
 void Engine::frame(float dt) {
     if (!scene_) return;
-    dt *= time_.timeScale;
-    time_.time += dt;
-    time_.deltaTime = dt;
-    time_.frameDelta = dt;
-    ++time_.frameCount;
+    fixedAccumulator_ += advanceClock(dt);
     Scene& scene = *scene_;
 
-    input_->beginFrame(time_.time);       // 1. input edges
-    fixedSteps(dt);                       // 2. physics and zone events
-    scene.startPending();                 // 3. start
-    scene.updateBehaviours();             // 4. update
-    scene.navigation().update(dt);        //    agents move and write their poses
-    scene.tweens().update(dt);            // 5. tweens and delayed calls
-    scene.routines().update(time_.time);  // 6. routines
-    scene.cameras().update(dt);           // 7. cameras
-    if (onRender) onRender(scene);        // 8. render
+    input_->beginFrame(time_.time);  // 1. input edges
+    fixedSteps();                    // 2. physics and zone events
+    scene.startPending();            // 3. start
+    scene.updateBehaviours();        // 4. update
+    scene.navigation().update(dt);   //    agents move and write their poses
+    scene.tweens().update();         // 5. tweens and delayed calls
+    scene.routines().update();       // 6. routines
+    scene.cameras().update(dt);      // 7. cameras
+    if (onRender) onRender(scene);   // 8. render
+    // Exits owed to colliders that left during the frame are zone events, and read the clock as such.
+    asFixedStep([&] { scene.physics().deliverLostContacts(); });
     scene.flushDestroyed();
 
     if (!pendingScene_.empty()) {

@@ -34,7 +34,6 @@ class Engine {
 
     const EngineConfig& config() const { return config_; }
     const GameTime& time() const { return time_; }
-    GameTime& mutableTime() { return time_; }
     Random& random() { return random_; }
     Input& input() const { return *input_; }
     PrefStore& prefs() const { return *prefs_; }
@@ -54,6 +53,9 @@ class Engine {
 
     // One frame of `dt` seconds of game time, in the fixed order of the design.
     void frame(float dt);
+    // Starts a frame on the game clock only: `dt` (times the time scale) rounded to whole ticks, which
+    // it returns. frame() begins with it; benchmarks that drive one step of the frame alone call it.
+    Ticks advanceClock(float dt);
     // Called between the cameras and the end of the frame (the window build renders here).
     std::function<void(Scene&)> onRender;
     // Builds a scene by name; the default reads "<sceneDir>/<name>.json". The runner points "Scene2" at
@@ -67,12 +69,15 @@ class Engine {
     void setAudio(std::unique_ptr<Audio> audio);
 
   private:
-    void fixedSteps(float dt);
+    void fixedSteps();
+    // Runs fn with the clock showing a fixed step, as zone events read it.
+    template <class Fn>
+    void asFixedStep(Fn&& fn);
 
     EngineConfig config_;
     GameTime time_;
     Random random_;
-    double fixedAccumulator_ = 0.0;
+    Ticks fixedAccumulator_ = 0;
     std::unique_ptr<Input> input_;
     std::unique_ptr<PrefStore> prefs_;
     std::unique_ptr<Audio> audio_;

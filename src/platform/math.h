@@ -24,5 +24,15 @@ Vec3 toEulerDegrees(const Quat& q);
 Quat lookRotation(const Vec3& forward, const Vec3& up = Vec3(0, 1, 0));
 // Rotation of `degrees` about `axis`.
 Quat angleAxis(float degrees, const Vec3& axis);
+// The matrix that scales, then rotates, then moves: an object's pose relative to its parent. The scene
+// graph and the renderer both build poses with it, so what is drawn is where the game thinks it is.
+inline Mat4 poseMatrix(const Vec3& position, const Quat& rotation, const Vec3& scale) {
+    Mat4 m = glm::mat4_cast(rotation);
+    m[0] *= scale.x;
+    m[1] *= scale.y;
+    m[2] *= scale.z;
+    m[3] = Vec4(position, 1.0f);
+    return m;
+}
 
 }  // namespace resort

@@ -38,11 +38,7 @@ void Transform::setLocalScale(const Vec3& s) {
 
 const Mat4& Transform::worldMatrix() const {
     if (dirty_) {
-        Mat4 local = glm::mat4_cast(localRotation_);
-        local[0] *= localScale_.x;
-        local[1] *= localScale_.y;
-        local[2] *= localScale_.z;
-        local[3] = Vec4(localPosition_, 1.0f);
+        const Mat4 local = poseMatrix(localPosition_, localRotation_, localScale_);
         world_ = parent_ ? parent_->worldMatrix() * local : local;
         dirty_ = false;
     }
@@ -100,6 +96,7 @@ void Transform::setParent(Transform* parent, bool keepWorld) {
     const Vec3 worldScale = lossyScale();
     const bool wasActive = owner_->activeInHierarchy();
     Scene& scene = owner_->scene();
+    scene.structureChanged();
     if (parent_) {
         auto& siblings = parent_->children_;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
@@ -202,8 +199,14 @@ void GameObject::attach(std::unique_ptr<Component> c) {
     c->owner_ = this;
     Component& ref = *c;
     components_.push_back(std::move(c));
+    scene_->structureChanged();
     ref.onAttach();
     scene_->registerComponent(ref);
+}
+
+void GameObject::setName(std::string name) {
+    name_ = std::move(name);
+    scene_->structureChanged();
 }
 
 GameObject* GameObject::findChild(std::string_view path) const {

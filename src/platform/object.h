@@ -147,6 +147,15 @@ class Transform {
     // Bumped whenever the world pose of this transform changes; lets physics skip still objects.
     uint64_t poseVersion() const { return poseVersion_; }
 
+    // Asks the cache for the lines a pose write touches: the local pose (with the links before it, on the
+    // lines its owner's liveness check already brings), the dirty flag and the pose version. Only a hint,
+    // for walks over many objects spread over the heap.
+    void prefetchPose() const {
+        __builtin_prefetch(reinterpret_cast<const char*>(&localScale_ + 1) - 1);
+        __builtin_prefetch(&dirty_);
+        __builtin_prefetch(reinterpret_cast<const char*>(&poseVersion_ + 1) - 1);
+    }
+
   private:
     friend class GameObject;
     friend class Scene;
@@ -224,7 +233,7 @@ class GameObject {
     ~GameObject();
 
     const std::string& name() const { return name_; }
-    void setName(std::string name) { name_ = std::move(name); }
+    void setName(std::string name);
     const std::string& tag() const { return tag_; }
     void setTag(std::string tag) { tag_ = std::move(tag); }
     bool compareTag(std::string_view tag) const { return tag_ == tag; }
@@ -233,6 +242,11 @@ class GameObject {
     bool activeInHierarchy() const;
     void setActive(bool active);
     bool destroyed() const { return life_ == nullptr; }
+    // Cache hint for a walk that checks liveness and writes the pose of many objects.
+    void prefetchPose() const {
+        __builtin_prefetch(&life_);
+        transform_.prefetchPose();
+    }
 
     Transform& transform() { return transform_; }
     const Transform& transform() const { return transform_; }

@@ -411,6 +411,43 @@ struct Physics::Impl {
         for (size_t i = 0; i < slots.size(); ++i) sync(static_cast<int32_t>(i));
     }
 
+    // Whether the collider's Bullet object shows it as it is now (the next sync would leave it alone).
+    bool upToDate(const Slot& s) const {
+        if (s.state != State::InWorld || s.rebuild) return false;
+        const Collider& c = *s.collider;
+        if (!(shapeKeyOf(c) == s.builtShape) || (s.body && !(bodyKeyOf(s.body) == s.builtBody))) return false;
+        return s.transform->poseVersion() == s.poseVersion && c.center == s.builtCenter;
+    }
+
+    // Stand-ins for the colliders a query must see but the world does not show as they are now: those
+    // not yet joined, and those moved or reshaped since the last step. `skip` marks the world objects
+    // they replace. Queries never change the world, so when colliders join and what zone events follow
+    // does not depend on who asked what in between.
+    struct Stand {
+        std::unique_ptr<btCollisionShape> shape;
+        std::unique_ptr<btCollisionObject> object;
+    };
+    std::vector<Stand> standIns(bool includeTriggers, std::vector<char>& skip) const {
+        std::vector<Stand> out;
+        skip.assign(slots.size(), 0);
+        for (size_t i = 0; i < slots.size(); ++i) {
+            const Slot& s = slots[i];
+            if (s.state != State::Pending && s.state != State::InWorld) continue;
+            if (upToDate(s)) continue;
+            skip[i] = 1;
+            const Collider& c = *s.collider;
+            if (!c.isActiveAndEnabled() || (c.isTrigger && !includeTriggers)) continue;
+            Stand st;
+            st.shape = makeShape(shapeKeyOf(c), s.transform->lossyScale());
+            st.object = std::make_unique<btCollisionObject>();
+            st.object->setCollisionShape(st.shape.get());
+            st.object->setWorldTransform(colliderPose(s));
+            st.object->setUserIndex(static_cast<int>(i));
+            out.push_back(std::move(st));
+        }
+        return out;
+    }
+
     void applyMotion() {
         for (int32_t idx : dynamics) {
             Slot& s = slots[idx];
@@ -688,30 +725,67 @@ void Physics::deliverLostContacts() {
     Impl& w = *impl_;
     if (w.lost.empty() || w.delivering) return;
     w.delivering = true;
-    GameTime& time = scene_->engine().mutableTime();
-    const GameTime saved = time;
-    time.inFixedStep = true;
-    time.deltaTime = GameTime::kFixedStep;
     w.deliverLost();
-    time.inFixedStep = saved.inFixedStep;
-    time.deltaTime = saved.deltaTime;
     w.delivering = false;
 }
 
+namespace {
+
+// World queries skip the objects that stand-ins replace.
+struct RayQuery : btCollisionWorld::ClosestRayResultCallback {
+    const std::vector<char>* skip = nullptr;
+    RayQuery(const btVector3& from, const btVector3& to) : ClosestRayResultCallback(from, to) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        if (!ClosestRayResultCallback::needsCollision(proxy)) return false;
+        return !(*skip)[static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserIndex()];
+    }
+};
+
+struct OverlapQuery : btCollisionWorld::ContactResultCallback {
+    const std::vector<char>* skip = nullptr;
+    const btCollisionObject* probe = nullptr;
+    std::vector<int32_t> hits;
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        if (!ContactResultCallback::needsCollision(proxy)) return false;
+        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        return o == probe || !(*skip)[o->getUserIndex()];
+    }
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int,
+                             const btCollisionObjectWrapper* b, int, int) override {
+        if (cp.getDistance() > 0) return 0;
+        const btCollisionObject* o =
+            a->getCollisionObject() == probe ? b->getCollisionObject() : a->getCollisionObject();
+        hits.push_back(o->getUserIndex());
+        return 0;
+    }
+};
+
+}  // namespace
+
 bool Physics::raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit& hit,
                       bool includeTriggers) {
-    Impl& w = *impl_;
+    const Impl& w = *impl_;
     const float len = glm::length(direction);
     if (!(len > 1e-8f) || !(maxDistance > 0.0f)) return false;
-    w.syncAll();
+    std::vector<char> skip;
+    const std::vector<Impl::Stand> stands = w.standIns(includeTriggers, skip);
     const float reach = std::min(maxDistance, 1e6f);
     const Vec3 d = direction / len;
     const btVector3 from = toBt(origin);
     const btVector3 to = toBt(origin + d * reach);
-    btCollisionWorld::ClosestRayResultCallback cb(from, to);
+    RayQuery cb(from, to);
+    cb.skip = &skip;
     cb.m_collisionFilterGroup = kAll;
     cb.m_collisionFilterMask = includeTriggers ? kAll : kSolid | kDynamic;
     w.world->rayTest(from, to, cb);
+    btTransform rayFrom, rayTo;
+    rayFrom.setIdentity();
+    rayFrom.setOrigin(from);
+    rayTo.setIdentity();
+    rayTo.setOrigin(to);
+    for (const Impl::Stand& st : stands)
+        btCollisionWorld::rayTestSingle(rayFrom, rayTo, st.object.get(), st.shape.get(),
+                                        st.object->getWorldTransform(), cb);
     if (!cb.hasHit() || !cb.m_collisionObject) return false;
     hit.collider = w.slots[cb.m_collisionObject->getUserIndex()].collider;
     hit.point = toVec(cb.m_hitPointWorld);
@@ -723,8 +797,9 @@ bool Physics::raycast(const Vec3& origin, const Vec3& direction, float maxDistan
 
 void Physics::overlapSphere(const Vec3& center, float radius, std::vector<Collider*>& out,
                             bool includeTriggers) {
-    Impl& w = *impl_;
-    w.syncAll();
+    const Impl& w = *impl_;
+    std::vector<char> skip;
+    const std::vector<Impl::Stand> stands = w.standIns(includeTriggers, skip);
     btSphereShape sphere(std::max(radius, kMinExtent));
     btCollisionObject probe;
     probe.setCollisionShape(&sphere);
@@ -733,22 +808,13 @@ void Physics::overlapSphere(const Vec3& center, float radius, std::vector<Collid
     pose.setOrigin(toBt(center));
     probe.setWorldTransform(pose);
 
-    struct Collect : btCollisionWorld::ContactResultCallback {
-        const btCollisionObject* probe = nullptr;
-        std::vector<int32_t> hits;
-        btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int,
-                                 const btCollisionObjectWrapper* b, int, int) override {
-            if (cp.getDistance() > 0) return 0;
-            const btCollisionObject* o =
-                a->getCollisionObject() == probe ? b->getCollisionObject() : a->getCollisionObject();
-            hits.push_back(o->getUserIndex());
-            return 0;
-        }
-    } cb;
+    OverlapQuery cb;
+    cb.skip = &skip;
     cb.probe = &probe;
     cb.m_collisionFilterGroup = kAll;
     cb.m_collisionFilterMask = includeTriggers ? kAll : kSolid | kDynamic;
     w.world->contactTest(&probe, cb);
+    for (const Impl::Stand& st : stands) w.world->contactPairTest(&probe, st.object.get(), cb);
     std::sort(cb.hits.begin(), cb.hits.end(),
               [&](int32_t a, int32_t b) { return w.slots[a].serial < w.slots[b].serial; });
     cb.hits.erase(std::unique(cb.hits.begin(), cb.hits.end()), cb.hits.end());

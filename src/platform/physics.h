@@ -139,6 +139,8 @@ class Physics {
     // One fixed step: moves the world, then delivers zone enter, stay and exit events.
     void fixedStep(float dt);
 
+    // Queries see every active, enabled collider where and as it is now, including those that have not
+    // joined the simulation yet; they never change the simulated world (joining stays with the step).
     // Nearest hit along the ray within maxDistance; triggers are skipped unless asked for.
     bool raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit& hit,
                  bool includeTriggers = false);
@@ -151,7 +153,9 @@ class Physics {
     // Colliders currently in the simulated world.
     size_t colliderCount() const;
 
-    // Called by the scene before destroyed objects are released: exits of pairs whose collider left.
+    // Exits of pairs whose collider left. The engine calls this at the end of the frame, with the clock
+    // showing a fixed step as for every zone event; the scene calls it again before destroyed objects are
+    // released, so none is ever owed to freed memory.
     void deliverLostContacts();
 
   private:

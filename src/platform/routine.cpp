@@ -8,24 +8,8 @@
 
 namespace resort {
 
-namespace {
-
-// Whole nanoseconds, as the tween clock counts them.
-int64_t secondsToTicks(double seconds) {
-    if (!(seconds > 0.0)) return 0;  // also NaN
-    return std::llround(std::min(seconds, 1e8) * 1e9);
-}
-
-// Float frame times are off their intended values by a few parts in 1e8; a wait that many frames reach
-// only to within 1 us + 1 ppm still counts as over, so it never resumes a frame late.
-int64_t slack(int64_t span) {
-    return span > 0 ? 1000 + span / 1000000 : 0;
-}
-
-}  // namespace
-
 WaitSeconds wait(float seconds) {
-    return WaitSeconds{secondsToTicks(seconds)};
+    return WaitSeconds{toTicks(seconds)};
 }
 
 void WaitSeconds::await_suspend(Routine::Handle h) const noexcept {
@@ -49,22 +33,22 @@ void RoutineHandle::stop() {
         }
 }
 
-Routines::Routines(Scene& scene) : scene_(&scene), lastTime_(scene.engine().time().time) {}
+Routines::Routines(Scene& scene) : scene_(&scene) {}
 
 Routines::~Routines() {
     for (auto& e : entries_)
         if (e.handle) e.handle.destroy();
 }
 
-// The clock advances by each frame's rounded time step, so float frame times add up to whole ticks.
-int64_t Routines::frameNow() const {
-    if (updating_) return now_;
-    return now_ + secondsToTicks(scene_->engine().time().time - lastTime_);
+// The engine's game clock, advanced at the start of each frame: a wait begun anywhere in a frame counts
+// from that frame's time.
+Ticks Routines::frameNow() const {
+    return scene_->engine().time().ticks;
 }
 
 void Routines::beginWait(Routine::promise_type& p, int64_t ticks) const {
     p.base = frameNow();
-    p.wake = p.base + ticks - slack(ticks);
+    p.wake = p.base + ticks - tickSlack(ticks);
     p.baseFrame = scene_->engine().time().frameCount;
 }
 
@@ -130,10 +114,9 @@ size_t Routines::activeCount() const {
     return n;
 }
 
-void Routines::update(double gameTime) {
+void Routines::update() {
     if (updating_) return;
-    now_ += secondsToTicks(gameTime - lastTime_);
-    lastTime_ = gameTime;
+    const Ticks now = frameNow();
     updating_ = true;
     const uint64_t frame = scene_->engine().time().frameCount;
     // Routines started during this walk are appended past `n`: they already ran up to their first wait.
@@ -146,7 +129,7 @@ void Routines::update(double gameTime) {
                 stopEntry(e);
             } else {
                 const Routine::promise_type& p = e.handle.promise();
-                if (now_ >= p.wake && (now_ > p.base || frame > p.baseFrame)) resume(r);
+                if (now >= p.wake && (now > p.base || frame > p.baseFrame)) resume(r);
             }
         }
         if (entries_[r].handle) {

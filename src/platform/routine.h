@@ -10,10 +10,10 @@
 //
 // A started routine runs at once, inside start(), up to its first co_await; afterwards it resumes in the
 // routine step of the frame (step 6). A wait counts from the time of the frame it begins in and resumes in
-// the first frame whose game time has reached that time plus the wait. Time is counted in whole
-// nanoseconds and an end reached to within 1 us + 1 ppm counts as reached, so 50 frames of 0.02f s (each
-// a little short of 0.02) make 1 s. Every wait, even of 0 s, lasts at least until the next frame.
-// Routines resume in the order they were started.
+// the first frame whose game time has reached that time plus the wait. Routines read the engine's game
+// clock (whole nanoseconds, see platform/time.h) and an end reached to within its slack counts as
+// reached, so 50 frames of 0.02f s (each a little short of 0.02) make 1 s. Every wait, even of 0 s, lasts at
+// least until the next frame. Routines resume in the order they were started.
 //
 // A routine stops (its frame is destroyed, the code after its current co_await never runs) when its
 // owner's object is destroyed, when the object is found inactive at a routine step, or by stop() /
@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "platform/object.h"
+#include "platform/time.h"
 
 namespace resort {
 
@@ -119,8 +120,8 @@ class Routines {
     RoutineHandle start(Component& owner, Routine routine);
     // Stops every routine started with this owner.
     void stopAll(const Component& owner);
-    // Resumes every routine whose wait has ended at this game time (frame step 6).
-    void update(double gameTime);
+    // Resumes every routine whose wait has ended by the game clock's time (frame step 6).
+    void update();
     // Stops every routine owned by a component of this object.
     void killObject(GameObject& object);
     // Routines started and not yet ended or stopped.
@@ -151,7 +152,7 @@ class Routines {
         }
     };
 
-    int64_t frameNow() const;
+    Ticks frameNow() const;
     void beginWait(Routine::promise_type& p, int64_t ticks) const;
     void resume(size_t index);
     void stopEntry(Entry& e);
@@ -159,8 +160,6 @@ class Routines {
 
     Scene* scene_;
     std::vector<Entry> entries_;
-    int64_t now_ = 0;
-    double lastTime_ = 0.0;
     uint64_t nextId_ = 0;
     bool updating_ = false;
     std::exception_ptr pendingError_;

@@ -1,5 +1,7 @@
 #include "platform/scene.h"
 
+#include <atomic>
+
 #include <algorithm>
 
 #include "platform/assert.h"
@@ -13,7 +15,16 @@
 
 namespace resort {
 
+namespace {
+std::atomic<uint64_t> gStructureVersions{0};
+}  // namespace
+
+void Scene::structureChanged() {
+    structureVersion_ = ++gStructureVersions;
+}
+
 Scene::Scene(Engine& engine, std::string name) : engine_(&engine), name_(std::move(name)) {
+    structureChanged();
     tweens_ = std::make_unique<Tweens>(*this);
     routines_ = std::make_unique<Routines>(*this);
     physics_ = std::make_unique<Physics>(*this);
@@ -36,6 +47,7 @@ GameObject& Scene::createObject(std::string name, Transform* parent) {
     RESORT_ASSERT(!parent || !parent->gameObject().destroyed(), "parent is destroyed");
     objects_.push_back(std::make_unique<GameObject>(*this, std::move(name)));
     GameObject& o = *objects_.back();
+    structureChanged();
     if (parent) {
         o.transform().parent_ = parent;
         parent->children_.push_back(&o.transform());
@@ -116,6 +128,7 @@ void Scene::destroy(GameObject& object, float delay) {
 
 void Scene::markDestroyed(GameObject& object) {
     if (object.destroyed()) return;
+    structureChanged();
     // Children first, so no child outlives its parent's bookkeeping.
     const std::vector<Transform*> children = object.transform().children();
     for (Transform* c : children) markDestroyed(c->gameObject());

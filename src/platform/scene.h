@@ -95,10 +95,17 @@ class Scene {
 
     size_t objectCount() const { return objects_.size(); }
 
+    // Bumped whenever the shape of the object tree changes: an object made, destroyed, renamed or moved
+    // to another parent, or a component attached. What is looked up once by name or type (a character's
+    // posed parts, a renderer's view of an object) stays good while this stays the same. Versions are
+    // never reused, not even by another scene.
+    uint64_t structureVersion() const { return structureVersion_; }
+
   private:
     friend class GameObject;
     friend class Transform;
     void registerComponent(Component& c);
+    void structureChanged();
     void markDestroyed(GameObject& object);
 
     Engine* engine_;
@@ -116,6 +123,7 @@ class Scene {
     std::unique_ptr<Navigation> navigation_;
     std::unique_ptr<Cameras> cameras_;
     std::unique_ptr<Ui> ui_;
+    uint64_t structureVersion_ = 0;
 };
 
 }  // namespace resort

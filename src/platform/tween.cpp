@@ -11,22 +11,7 @@ namespace resort {
 
 namespace {
 
-constexpr double kTicksPerSecond = 1e9;
 constexpr float kPi = 3.14159265358979f;
-
-// Whole nanoseconds, rounded to the nearest, so float frame times such as 0.02f land on exact ticks.
-int64_t toTicks(float seconds) {
-    if (!(seconds > 0.0f)) return 0;  // also NaN
-    constexpr float kLongest = 1e8f;  // keeps sums of ticks far inside int64
-    return std::llround(static_cast<double>(std::min(seconds, kLongest)) * kTicksPerSecond);
-}
-
-// A float frame time is off its intended value by up to a few parts in 1e8 (1/30 s is not a whole number
-// of ticks, 0.02f is a little short of 0.02): an end that many frames reach only to within this slack
-// still counts as reached, so it never slips a frame late. 1 us plus about 1 ppm of the span.
-int64_t slack(int64_t span) {
-    return 1000 + (span >> 20);
-}
 
 float outBounce(float t) {
     constexpr float n1 = 7.5625f;
@@ -187,8 +172,8 @@ Tween& Tween::delay(float seconds) {
     Tweens::Slot& s = tweens_->slots_[slot_];
     if (s.kind == Tweens::Kind::Call || (s.flags & Tweens::kStarted)) return *this;
     Tweens::Cold& c = tweens_->cold_[slot_];
-    const int64_t d = toTicks(seconds);
-    const int64_t early = d > 0 ? d - slack(d) : 0;
+    const Ticks d = toTicks(seconds);
+    const Ticks early = d - tickSlack(d);
     s.legStart += early - c.delay;
     c.delay = early;
     return *this;
@@ -224,15 +209,14 @@ void Tween::kill() {
 
 // ---- Tweens ----
 
-Tweens::Tweens(Scene& scene) : scene_(&scene), lastFrame_(scene.engine().time().frameCount) {}
+Tweens::Tweens(Scene& scene) : scene_(&scene), now_(scene.engine().time().ticks) {}
 
 Tweens::~Tweens() = default;
 
-int64_t Tweens::frameNow() const {
-    if (updating_) return now_;
-    // Between updates the engine may already have begun the next frame; count from that frame's time.
-    const GameTime& t = scene_->engine().time();
-    return t.frameCount != lastFrame_ ? now_ + toTicks(t.frameDelta) : now_;
+// The engine advances the clock at the start of the frame, so whatever is made before, during or after
+// this frame's update counts from this frame's time.
+Ticks Tweens::frameNow() const {
+    return scene_->engine().time().ticks;
 }
 
 uint32_t Tweens::allocSlot() {
@@ -295,8 +279,6 @@ void Tweens::markDead(uint32_t idx) {
 
 Tween Tweens::make(GameObject& object, Kind kind, float duration) {
     if (object.destroyed()) return {};
-    transformOffset_ =
-        reinterpret_cast<uintptr_t>(&object.transform()) - reinterpret_cast<uintptr_t>(&object);
     const uint32_t idx = allocSlot();
     Slot& s = slots_[idx];
     s.object = &object;
@@ -321,8 +303,8 @@ Tween Tweens::delayedCall(GameObject& owner, float delay, std::function<void()> 
     Tween t = make(owner, Kind::Call, 0.0f);
     if (!t.tweens_) return t;
     Slot& s = slots_[t.slot_];
-    const int64_t d = toTicks(delay);
-    s.legStart += d - slack(d);
+    const Ticks d = toTicks(delay);
+    s.legStart += d - tickSlack(d);
     cold_[t.slot_].done = std::move(fn);
     calls_.push_back(DueCall{s.legStart, nextSeq_++, t.slot_});
     std::push_heap(calls_.begin(), calls_.end(), [](const DueCall& a, const DueCall& b) {
@@ -606,7 +588,7 @@ bool Tweens::finish(uint32_t idx, GameObject& g) {
 bool Tweens::leg(uint32_t idx, GameObject& g, int64_t& elapsed) {
     Slot& s = slots_[idx];
     Cold& c = cold_[idx];
-    const int64_t legs = (elapsed + slack(s.duration)) / s.duration;
+    const int64_t legs = (elapsed + tickSlack(s.duration)) / s.duration;
     const bool pingPong = s.flags & kPingPong;
     if (c.legsLeft != 0 && legs >= c.legsLeft) {
         if (pingPong && ((c.legsLeft - 1) & 1)) s.flags ^= kBackward;
@@ -625,7 +607,7 @@ bool Tweens::leg(uint32_t idx, GameObject& g, int64_t& elapsed) {
     Slot& s = slots_[idx];
     const int64_t elapsed = now_ - s.legStart;
     if ((s.flags & (kAlive | kStarted)) != (kAlive | kStarted) || elapsed < 0 ||
-        elapsed + slack(s.duration) >= s.duration || s.object->destroyed())
+        spanReached(elapsed, s.duration) || s.object->destroyed())
         return slowStep(idx);
     float p = static_cast<float>(elapsed) * s.invDuration;
     if (s.flags & kBackward) p = 1.0f - p;
@@ -663,7 +645,7 @@ bool Tweens::slowStep(uint32_t idx) {
         capture(idx, *g);
         if (!(slots_[idx].flags & kAlive)) return false;
     }
-    if (elapsed + slack(slots_[idx].duration) >= slots_[idx].duration && !leg(idx, *g, elapsed)) return false;
+    if (spanReached(elapsed, slots_[idx].duration) && !leg(idx, *g, elapsed)) return false;
     Slot& t = slots_[idx];
     float p = static_cast<float>(elapsed) * t.invDuration;
     if (t.flags & kBackward) p = 1.0f - p;
@@ -679,18 +661,12 @@ void Tweens::walkTweens() {
     size_t r = 0;
     try {
         for (; r < n; ++r) {
-            // The objects are spread over the heap: ask a few tweens ahead for the lines a step touches (the
-            // liveness word just before the transform, its parent, children and local pose at its start, the
-            // dirty flag and pose version at its end). Only hints: a prefetch never faults.
+            // The objects are spread over the heap: ask a few tweens ahead for the lines a step touches.
+            // Only a live tween's object is sure to be in memory (a destroyed one kills its tweens first).
             constexpr size_t kAhead = 16;
             if (r + kAhead < n) {
-                // Integer arithmetic: the object ahead may be dead, and its address is only a hint.
-                const uintptr_t tr =
-                    reinterpret_cast<uintptr_t>(slots_[order_[r + kAhead]].object) + transformOffset_;
-                __builtin_prefetch(reinterpret_cast<const void*>(tr - 8));
-                __builtin_prefetch(reinterpret_cast<const void*>(tr + 60));
-                __builtin_prefetch(reinterpret_cast<const void*>(tr + sizeof(Transform) - 16));
-                __builtin_prefetch(reinterpret_cast<const void*>(tr + sizeof(Transform) - 1));
+                const Slot& ahead = slots_[order_[r + kAhead]];
+                if (ahead.flags & kAlive) ahead.object->prefetchPose();
             }
             const uint32_t idx = order_[r];
             if (step(idx)) {
@@ -733,15 +709,14 @@ void Tweens::runCalls() {
     }
 }
 
-void Tweens::update(float dt) {
+void Tweens::update() {
     if (updating_) return;  // a callback asked for a nested update
     updating_ = true;
     struct Reset {
         bool& flag;
         ~Reset() { flag = false; }
     } reset{updating_};
-    now_ += toTicks(dt);
-    lastFrame_ = scene_->engine().time().frameCount;
+    now_ = frameNow();
     passSeq_ = nextSeq_;
     walkTweens();
     runCalls();

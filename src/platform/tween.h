@@ -1,9 +1,9 @@
 // Tweening facility: tweens and delayed calls bound to scene objects, advanced in game time.
 //
-// Timing model. Time is counted in whole nanoseconds of game time (each frame's time rounded), and an end
-// counts as reached within 1 us + 1 ppm, so a 1 s tween made of 50 frames of 0.02f s (each a little
-// short of 0.02) or of 30 frames of 1/30 s ends in the 50th or 30th frame, never a frame late. A tween or a
-// delayed call counts from the time of the frame it is made in: one made during frame N (before or
+// Timing model. Tweens read the engine's game clock (whole nanoseconds, see platform/time.h), and an end
+// counts as reached within its slack (1 us + 1 ppm), so a 1 s tween made of 50 frames of 0.02f s (each a
+// little short of 0.02) or of 30 frames of 1/30 s ends in the 50th or 30th frame, never a frame late. A tween
+// or a delayed call counts from the time of the frame it is made in: one made during frame N (before or
 // during the tween step) gets no time in frame N and ends in the first frame whose time has reached
 // T(N) + delay + duration. Made before the first frame, it counts from time 0.
 //
@@ -30,6 +30,7 @@
 
 #include "platform/math.h"
 #include "platform/object.h"
+#include "platform/time.h"
 
 namespace resort {
 
@@ -114,8 +115,8 @@ class Tweens {
     Tweens& operator=(const Tweens&) = delete;
     ~Tweens();
 
-    // Advances every tween and delayed call by dt seconds of game time (frame step 5).
-    void update(float dt);
+    // Brings every tween and delayed call to the game clock's time (frame step 5).
+    void update();
     // Cancels every tween and delayed call bound to this object, without completions.
     void killObject(GameObject& object);
     // Runs fn after delay seconds of game time unless the object is destroyed or killed first.
@@ -239,7 +240,7 @@ class Tweens {
     Tween makeValue(GameObject& owner, Kind kind, const Vec4& from, const Vec4& to, float duration,
                     Setter set, Getter get);
     bool leg(uint32_t idx, GameObject& g, int64_t& elapsed);
-    int64_t frameNow() const;
+    Ticks frameNow() const;
     uint32_t allocSlot();
     void freeSlot(uint32_t idx);
     void link(uint32_t idx);
@@ -263,12 +264,10 @@ class Tweens {
     std::vector<uint32_t> order_;                            // tween slots in creation order
     std::vector<DueCall> calls_;                             // min-heap on (due, seq)
     std::unordered_map<const GameObject*, uint32_t> owned_;  // object -> first slot of its list
-    int64_t now_ = 0;
-    uint64_t lastFrame_ = 0;
+    Ticks now_ = 0;                                          // the clock at this (or the last) update
     uint64_t nextSeq_ = 0;
     uint64_t passSeq_ = 0;
     size_t alive_ = 0;
-    uintptr_t transformOffset_ = 0;  // where a GameObject keeps its Transform, for prefetching
     bool updating_ = false;
 };
 

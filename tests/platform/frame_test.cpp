@@ -81,6 +81,48 @@ TEST(Frame, FixedStepsFollowGameTimeAndReportTheStepInsideZoneEvents) {
     EXPECT_NEAR(engine.time().time, 1.0, 1e-6);
 }
 
+namespace {
+struct Waiter : Behaviour {};
+Routine waitThenNote(Engine& engine, float seconds, uint64_t& frame) {
+    co_await wait(seconds);
+    frame = engine.time().frameCount;
+}
+}  // namespace
+
+// Tweens, delayed calls, routines and the fixed step all read the engine's one clock, so whatever waits
+// the same span ends in the same frame, also in a scene loaded after the clock has run for a while.
+TEST(Frame, EverythingThatWaitsReadsTheSameClock) {
+    struct Case {
+        float dt;
+        uint64_t frames;  // frames to reach 0.7 s
+    };
+    for (const Case c : {Case{1.0f / 60, 42}, Case{0.02f, 35}, Case{1.0f / 30, 21}, Case{0.1f, 7}}) {
+        SCOPED_TRACE(c.dt);
+        Engine engine;
+        engine.setScene(std::make_unique<Scene>(engine, "First"));
+        for (int i = 0; i < 17; ++i) engine.frame(c.dt);
+        Scene& scene = engine.setScene(std::make_unique<Scene>(engine, "Second"));
+        GameObject& o = scene.createObject("o");
+        Waiter& owner = o.addComponent<Waiter>();
+        const uint64_t begun = engine.time().frameCount;
+        uint64_t tweenEnd = 0, callEnd = 0, routineEnd = 0;
+        scene.tweens().moveTo(o, Vec3(1, 0, 0), 0.7f).onComplete([&] {
+            tweenEnd = engine.time().frameCount;
+        });
+        scene.tweens().delayedCall(o, 0.7f, [&] { callEnd = engine.time().frameCount; });
+        startRoutine(owner, waitThenNote(engine, 0.7f, routineEnd));
+        const uint64_t steps = engine.time().fixedStepCount;
+        for (uint64_t i = 0; i < c.frames + 2; ++i) engine.frame(c.dt);
+        EXPECT_EQ(tweenEnd, begun + c.frames);
+        EXPECT_EQ(callEnd, begun + c.frames);
+        EXPECT_EQ(routineEnd, begun + c.frames);
+        // The fixed step counts the same time: 0.02 s steps in (c.frames + 2) frames.
+        const double span = static_cast<double>(c.frames + 2) * c.dt;
+        EXPECT_EQ(engine.time().fixedStepCount - steps, static_cast<uint64_t>(span / 0.02 + 1e-4));
+        EXPECT_DOUBLE_EQ(engine.time().time, static_cast<double>(engine.time().ticks) * 1e-9);
+    }
+}
+
 TEST(RandomSource, IntegersIncludeBothEndsAndTheSameSeedRepeats) {
     Random a(7);
     Random b(7);

@@ -290,6 +290,43 @@ TEST_F(PhysicsTest, RaycastHitPointNormalDistanceAndTriggerFilter) {
     EXPECT_EQ(&near[1]->gameObject(), &ball);
 }
 
+// A query in the middle of an update must not decide when colliders join the simulation: it sees them
+// where and as they are, and the world takes them in at the next step as if nobody had asked.
+TEST_F(PhysicsTest, QueriesSeeTheSceneAsItIsWithoutChangingTheWorld) {
+    GameObject& zone = box("zone", Vec3(0), Vec3(2), true);
+    record(zone);
+    GameObject& walker = box("walker", Vec3(0.5f, 0, 0), Vec3(1), false);
+    record(walker);
+    box("post", Vec3(5, 0, 0), Vec3(1), false);  // no behaviour to wait for: joins at the first step
+    RaycastHit hit;
+    ASSERT_TRUE(s.physics().raycast(Vec3(0.5f, 5, 0), Vec3(0, -1, 0), 10, hit));
+    EXPECT_EQ(hit.gameObject(), &walker);
+    EXPECT_EQ(s.physics().colliderCount(), 0u) << "a query joined colliders to the world";
+    frames(1);  // behaviours start; their colliders join at the step after that
+    EXPECT_EQ(s.physics().colliderCount(), 1u);
+    frames(1);
+    EXPECT_EQ(s.physics().colliderCount(), 3u);
+    EXPECT_EQ(eventsOf("walker"), (std::vector<std::string>{"2 walker enter zone", "2 walker stay zone"}));
+
+    // Grown and moved between steps: found as it is now, not where the world last had it.
+    walker.getComponent<BoxCollider>()->size = Vec3(3);
+    walker.transform().setPosition(Vec3(0.5f, 0, 4));
+    ASSERT_TRUE(s.physics().raycast(Vec3(-10, 0, 3), Vec3(1, 0, 0), 20, hit));
+    EXPECT_EQ(hit.gameObject(), &walker);
+    EXPECT_NEAR(hit.point.x, 0.5f - 1.5f, 1e-3f);
+    std::vector<Collider*> near;
+    s.physics().overlapSphere(Vec3(0.5f, 0, 0), 0.1f, near, true);
+    ASSERT_EQ(near.size(), 1u) << "the walker's old pose still answered";
+    EXPECT_EQ(&near[0]->gameObject(), &zone);
+
+    // A disabled collider is not found, whether it is in the world or waiting to join.
+    walker.getComponent<BoxCollider>()->setEnabled(false);
+    EXPECT_FALSE(s.physics().raycast(Vec3(-10, 0, 3), Vec3(1, 0, 0), 20, hit));
+    GameObject& late = box("late", Vec3(0, 0, 8), Vec3(1), false);
+    late.getComponent<BoxCollider>()->setEnabled(false);
+    EXPECT_FALSE(s.physics().raycast(Vec3(-10, 0, 8), Vec3(1, 0, 0), 20, hit));
+}
+
 TEST_F(PhysicsTest, CapsuleWithFrozenRotationFallsAndRestsUpright) {
     box("ground", Vec3(0, -0.5f, 0), Vec3(20, 1, 20), false);
     GameObject& hero = s.createObject("hero");

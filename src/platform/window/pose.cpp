@@ -23,13 +23,8 @@ float approach(float value, bool on, float dt) {
 }  // namespace
 
 PosePart posePartOf(std::string_view n) {
-    if (n == "Model") return PosePart::Model;
-    if (n == "LegL" || n == "LeftLeg") return PosePart::LegL;
-    if (n == "LegR" || n == "RightLeg") return PosePart::LegR;
-    if (n == "ArmL" || n == "LeftArm") return PosePart::ArmL;
-    if (n == "ArmR" || n == "RightArm") return PosePart::ArmR;
-    if (n == "Head") return PosePart::Head;
-    return PosePart::None;
+    static const Animator defaults;
+    return defaults.partNamed(n);
 }
 
 PartPose partPose(PosePart part, const PoseState& s) {

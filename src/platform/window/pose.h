@@ -1,6 +1,7 @@
 // Procedural character poses from animation parameters.
 //
-// A character is an object with an Animator. Its descendants with these names are posed, each rotated
+// A character is an object with an Animator. Its descendants with these names (the Animator's part
+// names, these by default) are posed, each rotated
 // about its own local x axis at its own origin (so put a limb's origin at the joint and hang its mesh
 // below it as a child, or offset the mesh inside the part):
 //   "Model"                     the whole visible body: leans forward to swim, back to slide, bobs walking
@@ -8,6 +9,7 @@
 //   "ArmL" "ArmR" (or "LeftArm" "RightArm")   swing walking, held forward carrying, crawl swimming,
 //                                             raised sliding, busy working
 //   "Head"                      nods a little walking
+// Colourless materials inside a character take the colour of its "Body" child (Animator::bodyPart).
 // The parameters read are the booleans "walk", "swim", "carry", "sit", "slide", "work"; the Animator's
 // speed scales the rhythm. Poses ease in and out over a few frames. Game state is never touched: the
 // pose exists only in what is drawn.
@@ -16,13 +18,12 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/animator.h"
 #include "platform/math.h"
 
-namespace resort {
-class Animator;
-}
-
 namespace resort::gfx {
+
+using resort::PosePart;
 
 struct PoseState {
     float walk = 0, swim = 0, carry = 0, sit = 0, slide = 0, work = 0;
@@ -30,8 +31,7 @@ struct PoseState {
     uint64_t seen = 0;
 };
 
-enum class PosePart { None, Model, LegL, LegR, ArmL, ArmR, Head };
-
+// The part an object of this name is, with the Animator's default part names.
 PosePart posePartOf(std::string_view objectName);
 
 struct PartPose {

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <string>
 
 #include "platform/animator.h"
 #include "platform/engine.h"
@@ -19,18 +21,8 @@ namespace resort::gfx {
 
 namespace {
 
+// The vertex shaders' inputs are declared from the attribute tables (see attributeDeclarations).
 const char* kVertex = R"(
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec2 aUv;
-layout(location = 3) in vec3 aDelta;
-layout(location = 4) in vec4 iM0;
-layout(location = 5) in vec4 iM1;
-layout(location = 6) in vec4 iM2;
-layout(location = 7) in vec4 iM3;
-layout(location = 8) in vec4 iColor;
-layout(location = 9) in vec4 iST;
-layout(location = 10) in vec4 iMisc;
 uniform mat4 uViewProj;
 uniform mat4 uLight;
 out vec3 vNormal;
@@ -99,13 +91,6 @@ void main() {
 )";
 
 const char* kShadowVertex = R"(
-layout(location = 0) in vec3 aPos;
-layout(location = 3) in vec3 aDelta;
-layout(location = 4) in vec4 iM0;
-layout(location = 5) in vec4 iM1;
-layout(location = 6) in vec4 iM2;
-layout(location = 7) in vec4 iM3;
-layout(location = 10) in vec4 iMisc;
 uniform mat4 uLight;
 void main() {
     // Ground slabs cast no shadow: moved outside the clip volume, they cost no fill.
@@ -122,15 +107,6 @@ const Vec3 kSunDir = glm::normalize(Vec3(-0.45f, 1.0f, -0.55f));  // towards the
 const Vec3 kSky(0.53f, 0.80f, 0.95f);
 constexpr float kParticleCount = 18.0f;
 
-Mat4 trs(const Vec3& p, const Quat& r, const Vec3& s) {
-    Mat4 m = glm::mat4_cast(r);
-    m[0] *= s.x;
-    m[1] *= s.y;
-    m[2] *= s.z;
-    m[3] = Vec4(p, 1.0f);
-    return m;
-}
-
 float maxScale(const Mat4& m) {
     return std::sqrt(std::max({glm::dot(Vec3(m[0]), Vec3(m[0])), glm::dot(Vec3(m[1]), Vec3(m[1])),
                                glm::dot(Vec3(m[2]), Vec3(m[2]))}));
@@ -145,11 +121,60 @@ float hash01(uint32_t h) {
     return static_cast<float>(h & 0xffffu) / 65535.0f;
 }
 
+// The vertex and instance layouts, each declared once: the shaders' inputs and the attribute bindings are
+// both made from these tables.
+struct Attribute {
+    const char* name;
+    GLuint location;
+    GLint floats;
+    size_t offset;  // bytes into a vertex or an instance
+};
+
+constexpr Attribute kVertexAttributes[] = {
+    {"aPos", 0, 3, offsetof(SceneRenderer::Vertex, position)},
+    {"aNormal", 1, 3, offsetof(SceneRenderer::Vertex, normal)},
+    {"aUv", 2, 2, offsetof(SceneRenderer::Vertex, uv)},
+    {"aDelta", 3, 3, offsetof(SceneRenderer::Vertex, delta)},
+};
+
+constexpr Attribute kInstanceAttributes[] = {
+    {"iM0", 4, 4, offsetof(SceneRenderer::Instance, model)},
+    {"iM1", 5, 4, offsetof(SceneRenderer::Instance, model) + 4 * sizeof(float)},
+    {"iM2", 6, 4, offsetof(SceneRenderer::Instance, model) + 8 * sizeof(float)},
+    {"iM3", 7, 4, offsetof(SceneRenderer::Instance, model) + 12 * sizeof(float)},
+    {"iColor", 8, 4, offsetof(SceneRenderer::Instance, color)},
+    {"iST", 9, 4, offsetof(SceneRenderer::Instance, st)},
+    {"iMisc", 10, 4, offsetof(SceneRenderer::Instance, misc)},
+};
+
+template <size_t N>
+void declareAttributes(std::string& out, const Attribute (&table)[N]) {
+    static const char* const kTypes[] = {"", "float", "vec2", "vec3", "vec4"};
+    for (const Attribute& a : table)
+        out += "layout(location = " + std::to_string(a.location) + ") in " + kTypes[a.floats] + " " + a.name +
+               ";\n";
+}
+
+std::string attributeDeclarations() {
+    std::string out;
+    declareAttributes(out, kVertexAttributes);
+    declareAttributes(out, kInstanceAttributes);
+    return out;
+}
+
+template <size_t N>
+void pointAttributes(const Attribute (&table)[N], GLsizei stride, GLintptr base) {
+    for (const Attribute& a : table)
+        glVertexAttribPointer(a.location, a.floats, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(base + static_cast<GLintptr>(a.offset)));
+}
+
 }  // namespace
 
 SceneRenderer::SceneRenderer() : view_(CameraPose{}, Vec2(720.0f, 1280.0f)) {
-    program_ = buildProgram("scene", kVertex, kFragment);
-    shadowProgram_ = buildProgram("shadow", kShadowVertex, kShadowFragment);
+    const std::string inputs = attributeDeclarations();
+    program_ = buildProgram("scene", inputs + kVertex, kFragment);
+    shadowProgram_ = buildProgram("shadow", inputs + kShadowVertex, kShadowFragment);
     uViewProj_ = glGetUniformLocation(program_, "uViewProj");
     uLight_ = glGetUniformLocation(program_, "uLight");
     uTime_ = glGetUniformLocation(program_, "uTime");
@@ -243,37 +268,30 @@ int SceneRenderer::uploadMesh(const std::string& name, const MeshData& mesh,
     m.radius = radius;
     const size_t n = mesh.positions.size();
     const std::vector<Vec3>* deltas = mesh.blendShapes.empty() ? nullptr : &mesh.blendShapes[0].deltas;
-    std::vector<float> vertices;
-    vertices.reserve(n * 11);
+    std::vector<Vertex> vertices(n);
     for (size_t i = 0; i < n; ++i) {
         const Vec3 p = mesh.positions[i];
         const Vec3 nn = i < mesh.normals.size() ? mesh.normals[i] : Vec3(0, 1, 0);
         const Vec2 uv = i < mesh.uvs.size() ? mesh.uvs[i] : Vec2(0);
         const Vec3 d = deltas && i < deltas->size() ? (*deltas)[i] : Vec3(0);
-        vertices.insert(vertices.end(), {p.x, p.y, p.z, nn.x, nn.y, nn.z, uv.x, uv.y, d.x, d.y, d.z});
+        vertices[i] = Vertex{{p.x, p.y, p.z}, {nn.x, nn.y, nn.z}, {uv.x, uv.y}, {d.x, d.y, d.z}};
     }
     glGenVertexArrays(1, &m.vao);
     glBindVertexArray(m.vao);
     glGenBuffers(1, &m.vbo);
     glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data(),
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(),
                  GL_STATIC_DRAW);
-    constexpr GLsizei stride = 11 * sizeof(float);
-    const int sizes[] = {3, 3, 2, 3};
-    size_t offset = 0;
-    for (GLuint a = 0; a < 4; ++a) {
-        glEnableVertexAttribArray(a);
-        glVertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
-        offset += static_cast<size_t>(sizes[a]) * sizeof(float);
-    }
+    for (const Attribute& a : kVertexAttributes) glEnableVertexAttribArray(a.location);
+    pointAttributes(kVertexAttributes, sizeof(Vertex), 0);
     glGenBuffers(1, &m.ebo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)),
                  mesh.indices.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-    for (GLuint a = 4; a <= 10; ++a) {
-        glEnableVertexAttribArray(a);
-        glVertexAttribDivisor(a, 1);
+    for (const Attribute& a : kInstanceAttributes) {
+        glEnableVertexAttribArray(a.location);
+        glVertexAttribDivisor(a.location, 1);
     }
     glBindVertexArray(0);
     uint32_t first = 0;
@@ -370,12 +388,10 @@ void SceneRenderer::addInstance(int mesh, int part, const Mat4& world, const Vec
     ++stats_.instances;
 }
 
-void SceneRenderer::addRenderer(const MeshRenderer& r, const Mat4& world, const Material* inherited) {
+void SceneRenderer::addRenderer(const MeshRenderer& r, const Mat4& world, const Material* inherited,
+                                float blend) {
     const int mesh = meshIndex(r.mesh);
     if (mesh < 0 || r.materials().empty()) return;
-    float blend = 0.0f;
-    if (const auto* skinned = dynamic_cast<const SkinnedMeshRenderer*>(&r))
-        blend = std::clamp(skinned->blendShapeWeight(0) / 100.0f, 0.0f, 1.0f);
     const Mesh& m = meshes_[static_cast<size_t>(mesh)];
     const auto& mats = r.materials();
     for (size_t part = 0; part < m.parts.size(); ++part) {
@@ -410,54 +426,98 @@ void SceneRenderer::addParticles(const ParticleEffect& p, const Mat4& world) {
         const Vec3 pos =
             origin + Vec3(std::sin(a) * speed * s, rise * s - 4.9f * s * s, std::cos(a) * speed * s);
         const float size = 0.18f * (1.0f - t * 0.7f);
-        addInstance(sphereMesh_, 0, trs(pos, kIdentityRotation, Vec3(size)), kColours[i % 5],
+        addInstance(sphereMesh_, 0, poseMatrix(pos, kIdentityRotation, Vec3(size)), kColours[i % 5],
                     Vec4(1, 1, 0, 0), 0, 0.0f);
     }
 }
 
-void SceneRenderer::collect(GameObject& o, const Mat4& parentWorld, const PoseState* pose,
-                            const Material* inherited, bool inCanvas, int depth) {
+const std::vector<SceneRenderer::Drawn>& SceneRenderer::drawnOf(GameObject& o) {
+    // Components are only ever added to a live object, so its entry holds while the object is the same
+    // one (the handle reads null once it is destroyed, even if another takes its address) and its
+    // component count has not grown.
+    DrawnEntry& entry = drawn_[&o];
+    if (entry.object == &o && entry.componentCount == o.components().size()) return entry.drawn;
+    entry.object = ObjectRef(&o);
+    entry.componentCount = o.components().size();
+    entry.drawn.clear();
+    std::vector<Drawn>& out = entry.drawn;
+    for (const auto& c : o.components()) {
+        Component* comp = c.get();
+        if (auto* r = dynamic_cast<MeshRenderer*>(comp)) {
+            const auto* skinned = dynamic_cast<const SkinnedMeshRenderer*>(r);
+            out.push_back({skinned ? Drawn::Kind::Skinned : Drawn::Kind::Mesh, comp});
+        } else if (dynamic_cast<Animator*>(comp)) {
+            out.push_back({Drawn::Kind::Character, comp});
+        } else if (dynamic_cast<ParticleEffect*>(comp)) {
+            out.push_back({Drawn::Kind::Particles, comp});
+        } else if (dynamic_cast<Canvas*>(comp)) {
+            out.push_back({Drawn::Kind::Canvas, comp});
+        } else if (dynamic_cast<Label*>(comp) || dynamic_cast<Image*>(comp)) {
+            out.push_back({Drawn::Kind::Ui, comp});
+        }
+    }
+    return out;
+}
+
+void SceneRenderer::collect(GameObject& o, const Mat4& parentWorld, const Character& character, bool inCanvas,
+                            int depth) {
     if (!o.activeSelf()) return;
     const Transform& t = o.transform();
     Vec3 position = t.localPosition();
     Quat rotation = t.localRotation();
-    if (pose) {
-        const PosePart part = posePartOf(o.name());
-        if (part != PosePart::None) {
-            const PartPose pp = partPose(part, *pose);
-            position += pp.offset;
-            rotation = rotation * pp.rotation;
+    if (character.pose) {
+        for (const Animator::PosedPart& pp : character.animator->posedParts()) {
+            if (pp.transform != &t) continue;
+            const PartPose pose = partPose(pp.part, *character.pose);
+            position += pose.offset;
+            rotation = rotation * pose.rotation;
+            break;
         }
     }
-    const Mat4 world = parentWorld * trs(position, rotation, t.localScale());
-    const PoseState* childPose = pose;
-    const Material* childInherited = inherited;
+    const Mat4 world = parentWorld * poseMatrix(position, rotation, t.localScale());
+    Character inner = character;
     bool childInCanvas = inCanvas;
-    for (const auto& c : o.components()) {
-        if (!c->enabled()) continue;
-        Component* comp = c.get();
-        if (auto* r = dynamic_cast<MeshRenderer*>(comp)) {
-            addRenderer(*r, world, inherited);
-            const Material* own = r->findMaterial(0);
-            if (pose && own && own->hasColor(Material::kBaseColor)) childInherited = own;
-        } else if (auto* a = dynamic_cast<Animator*>(comp)) {
-            childPose = &poser_.state(*a);
-            const GameObject* body = o.findChild("Body");
-            const MeshRenderer* skin = body ? body->getComponent<MeshRenderer>() : nullptr;
-            childInherited = skin ? skin->findMaterial(0) : nullptr;
-        } else if (auto* p = dynamic_cast<ParticleEffect*>(comp)) {
-            addParticles(*p, world);
-        } else if (auto* canvas = dynamic_cast<Canvas*>(comp)) {
-            if (!inCanvas && depth > 0) worldCanvases_.push_back({canvas, world});
-            childInCanvas = true;
-        } else if (!inCanvas && (dynamic_cast<Label*>(comp) || dynamic_cast<Image*>(comp))) {
-            if (looseUi_.empty() || looseUi_.back().object != &o) looseUi_.push_back({&o, world});
+    for (const Drawn& d : drawnOf(o)) {
+        if (!d.component->enabled()) continue;
+        switch (d.kind) {
+            case Drawn::Kind::Mesh:
+            case Drawn::Kind::Skinned: {
+                const auto& r = static_cast<const MeshRenderer&>(*d.component);
+                float blend = 0.0f;
+                if (d.kind == Drawn::Kind::Skinned)
+                    blend = std::clamp(
+                        static_cast<const SkinnedMeshRenderer&>(r).blendShapeWeight(0) / 100.0f, 0.0f, 1.0f);
+                addRenderer(r, world, character.inherited, blend);
+                const Material* own = r.findMaterial(0);
+                if (character.pose && own && own->hasColor(Material::kBaseColor)) inner.inherited = own;
+                break;
+            }
+            case Drawn::Kind::Character: {
+                const auto& a = static_cast<const Animator&>(*d.component);
+                inner.animator = &a;
+                inner.pose = &poser_.state(a);
+                const MeshRenderer* skin = a.bodyRenderer();
+                inner.inherited = skin ? skin->findMaterial(0) : nullptr;
+                break;
+            }
+            case Drawn::Kind::Particles:
+                addParticles(static_cast<const ParticleEffect&>(*d.component), world);
+                break;
+            case Drawn::Kind::Canvas:
+                if (!inCanvas && depth > 0)
+                    worldCanvases_.push_back({static_cast<Canvas*>(d.component), world});
+                childInCanvas = true;
+                break;
+            case Drawn::Kind::Ui:
+                if (!inCanvas && (looseUi_.empty() || looseUi_.back().object != &o))
+                    looseUi_.push_back({&o, world});
+                break;
         }
     }
     // Screen canvases are drawn by the interface painter; nothing 3D lives under them.
     if (childInCanvas && depth == 0) return;
     for (Transform* child : t.children())
-        collect(child->gameObject(), world, childPose, childInherited, childInCanvas, depth + 1);
+        collect(child->gameObject(), world, inner, childInCanvas, depth + 1);
 }
 
 void SceneRenderer::upload() {
@@ -483,9 +543,7 @@ void SceneRenderer::upload() {
 void SceneRenderer::bindInstances(const Mesh& mesh, GLintptr offset) {
     glBindVertexArray(mesh.vao);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-    constexpr GLsizei stride = sizeof(Instance);
-    for (GLuint i = 0; i < 7; ++i)
-        glVertexAttribPointer(4 + i, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset + i * 16));
+    pointAttributes(kInstanceAttributes, sizeof(Instance), offset);
 }
 
 void SceneRenderer::drawBatches(bool shadowPass, bool transparent) {
@@ -521,8 +579,11 @@ void SceneRenderer::draw(Scene& scene, const Viewport& vp) {
     worldCanvases_.clear();
     looseUi_.clear();
     poser_.begin(time_);
+    // What each object draws is sorted out once; entries of objects that are gone are let go now and then.
+    if (drawn_.size() > 2 * scene.objectCount() + 64)
+        std::erase_if(drawn_, [](const auto& kv) { return !kv.second.object; });
     for (GameObject* root : scene.roots())
-        if (root && !root->destroyed()) collect(*root, Mat4(1.0f), nullptr, nullptr, false, 0);
+        if (root && !root->destroyed()) collect(*root, Mat4(1.0f), Character{}, false, 0);
     poser_.end();
     upload();
 

@@ -9,8 +9,8 @@
 // canopy: 0 top, 1 underside; sunbed: 0 frame, 1 cushion); parts past the last slot use the last slot.
 // Inside a character (an object with an Animator), a material that sets no "_BaseColor" takes the colour
 // of the nearest object above it with a mesh renderer, or, with none between it and the character, the
-// colour of the character's "Body" child: limbs match the skin the game gives the body, and the trimmings
-// of a garment the colour it gives the garment.
+// colour of the character's body child (Animator::bodyPart, "Body" by default): limbs match the skin the game
+// gives the body, and the trimmings of a garment the colour it gives the garment.
 #pragma once
 
 #include <memory>
@@ -20,6 +20,7 @@
 
 #include "platform/camera.h"
 #include "platform/math.h"
+#include "platform/object.h"
 #include "platform/window/gl.h"
 #include "platform/window/pose.h"
 
@@ -30,6 +31,8 @@ class MeshRenderer;
 class Material;
 class ParticleEffect;
 class Canvas;
+class Component;
+class Animator;
 struct MeshData;
 }  // namespace resort
 
@@ -79,13 +82,21 @@ class SceneRenderer {
     // Shadows off costs one pass less (for measuring).
     bool shadows = true;
 
-  private:
+    // What the GPU reads per vertex and per instance; the attribute tables beside the shaders follow these.
+    struct Vertex {
+        float position[3];
+        float normal[3];
+        float uv[2];
+        float delta[3];  // the first blend shape's offset
+    };
     struct Instance {
         float model[16];
         float color[4];
         float st[4];
         float misc[4];  // texture layer, blend weight, water, casts no shadow
     };
+
+  private:
     struct Mesh {
         std::string name;
         GLuint vao = 0, vbo = 0, ebo = 0;
@@ -102,10 +113,28 @@ class SceneRenderer {
     int meshIndex(const std::string& name);
     int uploadMesh(const std::string& name, const MeshData& mesh, const std::vector<uint32_t>& partEnds,
                    bool castsShadow, float radius);
-    // `inherited`: what a colourless material takes inside a character (null outside one).
-    void collect(GameObject& object, const Mat4& parentWorld, const PoseState* pose,
-                 const Material* inherited, bool inCanvas, int depth);
-    void addRenderer(const MeshRenderer& r, const Mat4& world, const Material* inherited);
+    // The character an object is drawn inside: its Animator, its pose this frame, and what a colourless
+    // material takes there (all null outside a character).
+    struct Character {
+        const Animator* animator = nullptr;
+        const PoseState* pose = nullptr;
+        const Material* inherited = nullptr;
+    };
+    // The components of an object that draw something, in order.
+    struct Drawn {
+        enum class Kind : uint8_t { Mesh, Skinned, Character, Particles, Canvas, Ui };
+        Kind kind;
+        Component* component;
+    };
+    struct DrawnEntry {
+        ObjectRef object;
+        size_t componentCount = 0;
+        std::vector<Drawn> drawn;
+    };
+    const std::vector<Drawn>& drawnOf(GameObject& object);
+    void collect(GameObject& object, const Mat4& parentWorld, const Character& character, bool inCanvas,
+                 int depth);
+    void addRenderer(const MeshRenderer& r, const Mat4& world, const Material* inherited, float blend);
     void addParticles(const ParticleEffect& p, const Mat4& world);
     void addInstance(int mesh, int part, const Mat4& world, const Vec4& color, const Vec4& st, int layer,
                      float blend);
@@ -128,6 +157,7 @@ class SceneRenderer {
     std::vector<Batch> opaque_, transparent_;  // by mesh * kMaxParts + part
     std::vector<WorldCanvas> worldCanvases_;
     std::vector<LooseUi> looseUi_;
+    std::unordered_map<const GameObject*, DrawnEntry> drawn_;
     Poser poser_;
     CameraView view_;
     Mat4 viewProj_{1.0f}, lightViewProj_{1.0f};
