@@ -19,6 +19,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/store_keys.h"
 #include "platform/camera.h"
@@ -227,6 +229,44 @@ TEST(CarriedMoney, StaysBoundedOnScreenAndLeavesTheHeadInSightAtEveryBalance) {
         lastWidth = v.drawnWidth;
     }
     EXPECT_GT(lastWidth, carriedView(200.0f, 0.5f).drawnWidth) << "a fortune shows as a bigger bundle";
+}
+
+// Notes picked up fly to the top of the drawn stack, short or capped, not to heights of their own above it.
+TEST(CarriedMoney, PickedUpNotesLandOnTheDrawnTop) {
+    if (!fs::exists(RESORT_ASSET_DIR "/scenes/Scene2.json"))
+        GTEST_SKIP() << "the resort scene is not in this tree";
+    for (const float balance : {0.0f, 20000.0f}) {
+        SCOPED_TRACE(balance);
+        resort::test::GameHarness g;
+        g.prefs().setFloat(resort::storekeys::TotalMoney, balance);
+        g.engine().loadSceneNow("Scene2");
+        g.run(7.0f);  // the starter pile lays a few notes
+        g.place("Hero", g.object("MoneyPile1").transform().position() + Vec3(0.0f, 0.05f, 0.0f));
+        const resort::Transform& stack = g.object("Hero/StackHolder/MoneyStack").transform();
+        const resort::Transform& parent = g.object("Hero/StackParent").transform();
+        int landed = 0;
+        std::vector<std::pair<resort::ObjectRef, float>> flying;  // a note and its height as last seen
+        for (int frame = 0; frame < 60; ++frame) {
+            g.frames(1);
+            const float top = stack.transformPoint(Vec3(0.0f, 0.5f, 0.0f)).y;
+            for (auto it = flying.begin(); it != flying.end();) {
+                if (it->first && !it->first->destroyed()) {
+                    it->second = it->first->transform().position().y;
+                    ++it;
+                    continue;
+                }
+                EXPECT_NEAR(it->second, top, 0.2f) << "a note landed away from the top of the stack";
+                ++landed;
+                it = flying.erase(it);
+            }
+            for (resort::Transform* t : parent.children())
+                if (!t->gameObject().destroyed() &&
+                    std::none_of(flying.begin(), flying.end(),
+                                 [&](const auto& f) { return f.first == &t->gameObject(); }))
+                    flying.emplace_back(resort::ObjectRef(t->gameObject()), t->position().y);
+        }
+        EXPECT_GE(landed, 2);
+    }
 }
 
 // The window build draws that: with 20,000 carried, the head is seen above the stack of notes and the
