@@ -45,6 +45,16 @@ struct Bot : test::GameHarness {
     Hero& hero() { return get<Hero>("Hero"); }
     Vec3 heroPosition() { return object("Hero").transform().position(); }
 
+    // The balance with what was spent on stations: it grows while the bot earns, whether it saves or buys.
+    float worth() {
+        float w = gm().MoneyAmount();
+        std::vector<Table*> tables;
+        scene().findObjectsOfType(tables, true);
+        for (const Table* t : tables)
+            if (t->isBuy) w += t->buyAmount;
+        return w;
+    }
+
     // Customers that bought stations call by themselves, without any serving.
     int customersCalledByPurchases() {
         int n = 0;
@@ -118,10 +128,10 @@ TEST(Autoplay, AHeroInThePoolIsWalkedOutUpTheRamp) {
 TEST(Autoplay, PlayGoesOnAfterTheLevelRestarts) {
     Bot g;
     g.play(30.0f);
-    const float before = g.gm().MoneyAmount();
+    const float before = g.worth();
     g.gm().RestartLevel();
     g.play(40.0f);
-    EXPECT_GT(g.gm().MoneyAmount(), before) << "the bot found the new scene's hero and piles";
+    EXPECT_GT(g.worth(), before) << "the bot found the new scene's hero and piles";
 }
 
 TEST(Autoplay, AutoplayAndAPointerScriptAreNotGivenTogether) {
