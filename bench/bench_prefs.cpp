@@ -3,6 +3,7 @@
 // in the p99 and the maximum. The game saves at most once per physics step (20 ms); the paced run saves
 // every millisecond, the back-to-back run as fast as it can (where the log's hard limit shows).
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -82,6 +83,41 @@ BENCHMARK(BM_SaveOneChangedKey)
     ->Iterations(20000)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
+
+// A purchase: one changed key committed and flushed to the disk (it must survive a power loss), against
+// the ordinary save above, which a killed process survives.
+void BM_SaveDurableOneChangedKey(benchmark::State& state) {
+    resort::test::TempDir dir("bench-prefs");
+    resort::PrefStore store(dir.file());
+    fill(store);
+    int n = 0;
+    for (auto _ : state) {
+        ++n;
+        store.setInt("Sunbed" + std::to_string(n % 50), n);
+        benchmark::DoNotOptimize(store.saveDurable());
+    }
+}
+BENCHMARK(BM_SaveDurableOneChangedKey)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+// Saves while another program holds the write lock: each returns at once (the first after a short busy
+// wait), so play never waits on the lock.
+void BM_SaveWhileLocked(benchmark::State& state) {
+    resort::test::TempDir dir("bench-prefs");
+    const std::string path = dir.file();
+    resort::PrefStore store(path);
+    fill(store);
+    sqlite3* other = nullptr;
+    sqlite3_open(path.c_str(), &other);
+    sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr);
+    int n = 0;
+    for (auto _ : state) {
+        store.setInt("key0", ++n);
+        benchmark::DoNotOptimize(store.save());
+    }
+    sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+}
+BENCHMARK(BM_SaveWhileLocked)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
 // The explicit checkpoint the app runs on pause and quit, after a typical burst of saves.
 void BM_CheckpointAfter200Saves(benchmark::State& state) {

@@ -86,6 +86,7 @@ void Autoplay::refresh(Scene& scene) {
         if (m->gameObject().compareTag("DrinkSpawn")) counters_.emplace_back(m);
     }
 
+    refreshKitchen(scene);
     goal_ = Goal();
     skips_.clear();
 }
@@ -136,6 +137,7 @@ void Autoplay::choose(const Hero& hero, double now) {
         begin(Task::tutorial, -1, gm.target->transform().position(), hero, now);
         return;
     }
+    if (chooseKitchenCarried(hero, now)) return;
 
     const int have = carried(hero);
     int waitingCount = 0;
@@ -216,6 +218,8 @@ void Autoplay::choose(const Hero& hero, double now) {
         }
     }
 
+    if (chooseKitchenSushi(hero, now) || chooseKitchenRound(hero, now)) return;
+
     // Money: the pile with the most notes for the walk, station piles included.
     if (hero.stackNumber < hero.maxStackNumber) {
         int pileAt = -1;
@@ -238,6 +242,9 @@ void Autoplay::choose(const Hero& hero, double now) {
             return;
         }
     }
+
+    // With the money collected (or no room for more), cook: ingredients for the kitchen.
+    if (chooseKitchenGather(hero, now)) return;
 
     // Drinks for sunbeds whose customers are on their way.
     if (have < sunbedsBought && drinkRoom > 0) {
@@ -264,6 +271,9 @@ void Autoplay::choose(const Hero& hero, double now) {
 }
 
 bool Autoplay::finished(const Hero& hero, double now) const {
+    bool kitchenTask = false;
+    const bool kitchenDone = kitchenFinished(hero, kitchenTask);
+    if (kitchenTask) return kitchenDone;
     const GameManager& gm = *gm_;
     const size_t i = static_cast<size_t>(std::max(goal_.index, 0));
     switch (goal_.task) {
@@ -300,6 +310,11 @@ bool Autoplay::finished(const Hero& hero, double now) const {
             return !hero.isInPool;
         case Task::idle:
             return goal_.arrived && now - goal_.arrivedAt >= kIdleTime;
+        case Task::gatherIngredients:
+        case Task::dropIngredients:
+        case Task::fetchSushi:
+        case Task::serveSushi:
+            return kitchenDone;
     }
     return true;
 }
@@ -344,6 +359,7 @@ void Autoplay::step() {
         if (goal_.task == Task::buy && i < stations_.size() && stations_[i].table &&
             stations_[i].table->isBuy)
             ++tally_.bought;
+        kitchenTally(*hero);
         goal_ = Goal();
         release();
     }

@@ -15,16 +15,36 @@ class GameManager;
 class Hero;
 class Table;
 class MoneySpawn;
+class FishSpawn;
+class KitchenArea;
+class SushiSpawn;
 
 class Autoplay {
   public:
-    enum class Task { none, tutorial, serve, buy, fetchDrinks, collect, deposit, leavePool, idle };
+    enum class Task {
+        none,
+        tutorial,
+        serve,
+        buy,
+        fetchDrinks,
+        collect,
+        deposit,
+        leavePool,
+        idle,
+        // The kitchen: ingredients from their producers to the stacks, sushi from a maker to a table.
+        gatherIngredients,
+        dropIngredients,
+        fetchSushi,
+        serveSushi,
+    };
 
     // What the bot has done so far, as it saw it happen.
     struct Tally {
         int served = 0;     // drinks handed over at a station
         int bought = 0;     // stations whose purchase it finished
         int abandoned = 0;  // targets given up after a timeout
+        int ingredientsDropped = 0;
+        int sushiServed = 0;  // sushi handed over at a station
     };
 
     explicit Autoplay(Engine& engine);
@@ -78,6 +98,20 @@ class Autoplay {
     Vec3 poolExit(const Vec3& from) const;
     int carried(const Hero& hero) const;
 
+    // The kitchen (autoplay_kitchen.cpp).
+    void refreshKitchen(const Scene& scene);
+    // Jobs that finish what is in the hands: drop ingredients, serve carried sushi.
+    bool chooseKitchenCarried(const Hero& hero, double now);
+    // Jobs that start with empty hands: fetch sushi for a waiting table, gather a set of ingredients.
+    bool chooseKitchenSushi(const Hero& hero, double now);
+    bool chooseKitchenGather(const Hero& hero, double now);
+    // A new kitchen round before the money, when the last one was a while ago.
+    bool chooseKitchenRound(const Hero& hero, double now);
+    bool kitchenFinished(const Hero& hero, bool& done) const;
+    void kitchenTally(const Hero& hero);
+    int wantsFood() const;
+    int foodTable(const Vec3& from, double now) const;
+
     Engine& engine_;
     const Scene* scene_ = nullptr;
     bool hadManager_ = false;
@@ -89,6 +123,12 @@ class Autoplay {
     std::vector<Ref<MoneySpawn>> piles_;
     std::vector<Ref<MoneySpawn>> counters_;
     std::vector<Skip> skips_;
+    std::vector<Ref<FishSpawn>> producers_;
+    std::vector<Ref<KitchenArea>> kitchens_;
+    std::vector<Ref<SushiSpawn>> makers_;
+    int droppedBefore_ = 0;
+    // A kitchen round may go before collecting money from this time on (one every kKitchenRound s).
+    double kitchenRoundAt_ = 0.0;
 
     Goal goal_;
     Tally tally_;

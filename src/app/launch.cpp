@@ -1,5 +1,7 @@
 #include "app/launch.h"
 
+#include "app/stored_values.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -60,6 +62,7 @@ std::unique_ptr<Engine> launch(const Options& options, bool headless) {
     if (report.outcome == PrefOpenReport::Outcome::unavailable)
         throw LaunchError{"resort: " + report.message};
     // A store moved aside has already said so through the log.
+    dropImpossibleValues(*prefs);
     engine->setPrefs(std::move(prefs));
 
     // Every screen the game shows can switch the sound, by pointer as well as by key.

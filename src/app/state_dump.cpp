@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/kitchen_dump.h"
 #include "core/game_manager.h"
 #include "platform/engine.h"
 #include "platform/numtext.h"
@@ -78,6 +79,7 @@ void writeStateDump(const Engine& engine, const std::string& path) {
         w.set("tutorialLevel", gm->tutorialLevel);
         w.set("isTutorial", gm->isTutorial);
     }
+    if (scene) writeKitchenState(w, *scene);
     if (scene) {
         StateWriter list = w.object("stations");
         for (const Table* t : stations(*scene)) {

@@ -13,6 +13,8 @@
 #include <thread>
 
 #include "app/autoplay.h"
+#include "app/save_notice.h"
+#include "platform/excerpt.h"
 #include "platform/input.h"
 #include "platform/numtext.h"
 #include "platform/prefs.h"
@@ -82,6 +84,7 @@ int runWindow(Engine& engine, const Options& options, const WindowHooks& hooks) 
     bool draw = true;
     double firstFrame = -1.0;
     engine.onRender = [&](Scene& scene) {
+        showSaveProblem(scene, engine.prefs().saveProblem());
         painter->trackPointer(engine.input());
         if (!draw) return;
         const gfx::Viewport vp = window->viewport();
@@ -156,8 +159,8 @@ int runWindow(Engine& engine, const Options& options, const WindowHooks& hooks) 
             glFinish();
             if (!window->writePng(options.screenshotPath)) {
                 std::fprintf(stderr, "resort: cannot write the screenshot %s\n",
-                             options.screenshotPath.c_str());
-                exitCode = 1;
+                             excerpt(options.screenshotPath, 200).c_str());
+                exitCode = 2;
                 break;
             }
             // Scripts read this line: one form in every locale.

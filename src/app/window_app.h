@@ -20,7 +20,7 @@ struct WindowHooks {
 // run a frame yet). Installs the SDL audio device in place of the engine's headless one. With
 // options.autoplay the bot steers, and the window's own pointer only reaches the on-screen buttons.
 // Returns the process exit code: 0 after a normal quit or a written screenshot, 1 when there is no
-// window or the picture cannot be written. With a screenshot path, runs
+// window, 2 when the picture cannot be written. With a screenshot path, runs
 // options.seconds of game time at 1/60 s a frame (at least one frame) and prints one line: the file,
 // the frames, the start-up time and the hero's position. The store is saved on quit and in the
 // background.

@@ -106,6 +106,7 @@ void Engine::frame(float dt) {
     // Exits owed to colliders that left during the frame are zone events, and read the clock as such.
     asFixedStep([&] { scene.physics().deliverLostContacts(); });
     scene.flushDestroyed();
+    prefs_->retryIfDue();  // a save refused by a locked or full disk goes through once it can
 
     if (!pendingScene_.empty()) {
         const std::string name = std::move(pendingScene_);

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/excerpt.h"
 #include "platform/numtext.h"
 
 namespace resort {
@@ -76,7 +77,7 @@ namespace {
 
 [[noreturn]] void fail(std::string_view source, int line, const std::string& what) {
     std::ostringstream s;
-    s << source << ':' << line << ": " << what;
+    s << excerpt(source, 200) << ':' << line << ": " << what;
     throw PointerScriptError(s.str());
 }
 
@@ -90,6 +91,9 @@ bool parseNumber(const std::string& token, double& out) {
 std::vector<PointerEvent> parsePointerScript(std::string_view text, std::string_view sourceName,
                                              Vec2 screen) {
     std::vector<PointerEvent> events;
+    if (text.size() > kMaxPointerScriptBytes)
+        throw PointerScriptError(excerpt(sourceName, 200) + ": longer than the limit of " +
+                                 std::to_string(kMaxPointerScriptBytes) + " bytes");
     int lineNo = 0;
     double lastTime = 0.0;
     size_t start = 0;
@@ -98,7 +102,9 @@ std::vector<PointerEvent> parsePointerScript(std::string_view text, std::string_
         if (end == std::string_view::npos) end = text.size();
         std::string line(text.substr(start, end - start));
         start = end + 1;
-        ++lineNo;
+        if (++lineNo > kMaxPointerScriptLines)
+            fail(sourceName, lineNo,
+                 "more lines than the limit of " + std::to_string(kMaxPointerScriptLines));
         if (const size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
         std::istringstream in(line);
         std::vector<std::string> tok;
@@ -112,9 +118,9 @@ std::vector<PointerEvent> parsePointerScript(std::string_view text, std::string_
                  "expected '<time> down|move|up X Y', got " + std::to_string(tok.size()) + " words");
         PointerEvent e;
         if (!parseNumber(tok[0], e.time) || e.time < 0.0)
-            fail(sourceName, lineNo, "'" + tok[0] + "' is not a game time (seconds, 0 or more)");
+            fail(sourceName, lineNo, "'" + excerpt(tok[0]) + "' is not a game time (seconds, 0 or more)");
         if (e.time < lastTime)
-            fail(sourceName, lineNo, "time " + tok[0] + " is earlier than the line before");
+            fail(sourceName, lineNo, "time " + excerpt(tok[0]) + " is earlier than the line before");
         lastTime = e.time;
         if (tok[1] == "down") {
             e.action = PointerAction::Down;
@@ -123,16 +129,17 @@ std::vector<PointerEvent> parsePointerScript(std::string_view text, std::string_
         } else if (tok[1] == "up") {
             e.action = PointerAction::Up;
         } else {
-            fail(sourceName, lineNo, "unknown action '" + tok[1] + "' (down, move or up)");
+            fail(sourceName, lineNo, "unknown action '" + excerpt(tok[1]) + "' (down, move or up)");
         }
         double x = 0;
         double y = 0;
         if (!parseNumber(tok[2], x) || !parseNumber(tok[3], y))
-            fail(sourceName, lineNo, "'" + tok[2] + " " + tok[3] + "' is not a screen point");
+            fail(sourceName, lineNo,
+                 "'" + excerpt(tok[2]) + " " + excerpt(tok[3]) + "' is not a screen point");
         if (x < 0 || y < 0 || x > screen.x || y > screen.y) {
             std::ostringstream s;
-            s << "point (" << tok[2] << ", " << tok[3] << ") is off the " << screen.x << "x" << screen.y
-              << " screen";
+            s << "point (" << excerpt(tok[2]) << ", " << excerpt(tok[3]) << ") is off the " << screen.x << "x"
+              << screen.y << " screen";
             fail(sourceName, lineNo, s.str());
         }
         e.position = Vec2(static_cast<float>(x), static_cast<float>(y));
@@ -144,10 +151,14 @@ std::vector<PointerEvent> parsePointerScript(std::string_view text, std::string_
 
 std::vector<PointerEvent> loadPointerScript(const std::string& path, Vec2 screen) {
     std::ifstream f(path, std::ios::binary);
-    if (!f) throw PointerScriptError(path + ": cannot open the pointer script");
-    std::ostringstream all;
-    all << f.rdbuf();
-    return parsePointerScript(all.str(), path, screen);
+    if (!f) throw PointerScriptError(excerpt(path, 200) + ": cannot open the pointer script");
+    // Read in pieces up to one byte past the limit, so that an endless source (a device, a pipe) stops.
+    std::string text;
+    char chunk[1 << 16];
+    while (text.size() <= kMaxPointerScriptBytes && f.read(chunk, sizeof chunk).gcount() > 0)
+        text.append(chunk, static_cast<size_t>(f.gcount()));
+    if (f.bad()) throw PointerScriptError(excerpt(path, 200) + ": cannot read the pointer script");
+    return parsePointerScript(text, path, screen);
 }
 
 }  // namespace resort

@@ -104,11 +104,16 @@ class Input {
 struct PointerScriptError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
-// Throws PointerScriptError "<sourceName>:<line>: <what is wrong>". Times must not go backwards and
-// points must lie on a screen of `screen` pixels.
+// Longest script read: about a quarter million events, far more than any replay needs, and a bound on
+// what a wrong file (a device, a log) can make the game read or hold.
+inline constexpr size_t kMaxPointerScriptBytes = 16u << 20;
+inline constexpr int kMaxPointerScriptLines = 1'000'000;
+// Throws PointerScriptError "<sourceName>:<line>: <what is wrong>" (one line, words from the script cut
+// and escaped). Times must not go backwards, points must lie on a screen of `screen` pixels, and the
+// text must keep within the limits above.
 std::vector<PointerEvent> parsePointerScript(std::string_view text, std::string_view sourceName = "script",
                                              Vec2 screen = Vec2(Input::kDefaultWidth, Input::kDefaultHeight));
-// Reads and parses a file; a missing file is a PointerScriptError too.
+// Reads and parses a file, reading no more than the limit; a missing file is a PointerScriptError too.
 std::vector<PointerEvent> loadPointerScript(const std::string& path,
                                             Vec2 screen = Vec2(Input::kDefaultWidth, Input::kDefaultHeight));
 

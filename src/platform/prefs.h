@@ -31,12 +31,14 @@ struct PrefOpenReport {
         created,     // no store yet: a new, empty one
         opened,      // an existing store, read in full
         movedAside,  // the file was not a valid store: kept under `movedTo`, a new empty store started
-        unavailable  // the file could not be used (and was left alone): an in-memory store stands in
+        unavailable  // the file could not be used (and was left alone): the app refuses to run
     };
     Outcome outcome = Outcome::memory;
     std::string path;
     std::string movedTo;
-    std::string message;  // one line, also written to the log when something went wrong
+    // A write-ahead log written for another file, moved aside unread (the store itself was opened).
+    std::string logMovedTo;
+    std::string message;  // one line; logged when a file was moved aside, left for the app to print otherwise
 };
 
 class PrefStore {
@@ -62,9 +64,22 @@ class PrefStore {
     // Removes every key (durable like a write).
     void deleteAll();
 
-    // Makes every write so far durable, in one transaction. Returns false when the file refused it; the
-    // writes stay pending and the next save tries again.
+    // Makes every write so far durable against a killed process, in one transaction. Returns false when the
+    // file refused it: the writes stay pending, and later saves (or retryIfDue) try again. A save that
+    // failed is not tried again before retryDelay has passed, so a locked or full disk never stalls play.
     bool save();
+    // save(), and the commit reaches the disk before it returns, so it also survives a power loss: for
+    // what the player paid for. Costs a flush of the disk.
+    bool saveDurable();
+    // Tries the pending writes again when a save failed and retryDelay has passed; cheap otherwise.
+    bool retryIfDue();
+    void setRetryDelay(double seconds);
+    static constexpr double defaultRetryDelaySeconds = 1.0;
+    // Empty while saves work; otherwise one line for the player, "progress can't be saved: <why>".
+    const std::string& saveProblem() const { return saveProblem_; }
+    // Drops a key read from the file whose value no play produces, as if it were absent; the file keeps it
+    // until the key is written again. Returns false for an absent key.
+    bool forget(std::string_view key);
     // Copies the write-ahead log into the database file and empties it. It waits for the disk, so call it
     // where a stall does not show (pause, quit); close() does it too. Between such calls the log is
     // copied in the background once it passes walCheckpointFrames.
@@ -88,11 +103,19 @@ class PrefStore {
 
     void setValue(std::string_view key, PrefValue value);
     const PrefValue* find(std::string_view key) const;
+    bool commit(bool durable, bool force);
+    bool transact(bool durable, bool mayRetry);
+    void reportProblem(const std::string& reason, bool busy);
 
     std::map<std::string, PrefValue, std::less<>> values_;
     std::set<std::string, std::less<>> dirty_;
     bool clearPending_ = false;
     bool saveFailed_ = false;
+    bool unsynced_ = false;  // a commit since the last flush may be lost on power loss
+    double retryDelaySeconds_ = defaultRetryDelaySeconds;
+    double nextAttempt_ = 0.0;  // monotonic seconds
+    std::string saveProblem_;
+    bool busyReported_ = false;
     std::unique_ptr<Db> db_;
     PrefOpenReport report_;
 };

@@ -14,6 +14,7 @@
 #include "platform/fields.h"
 #include "platform/numtext.h"
 #include "platform/object.h"
+#include "platform/output_file.h"
 #include "platform/scene.h"
 
 namespace resort {
@@ -173,23 +174,7 @@ std::string StateWriter::str(int indent) const {
 }
 
 void StateWriter::writeFile(const std::string& path) const {
-    const std::string text = str(2) + "\n";
-    const std::string temp = path + ".tmp";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
-    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0 &&
-                         ::fsync(fileno(f)) == 0;
-    const int writeErrno = errno;
-    if (std::fclose(f) != 0 || !written) {
-        std::remove(temp.c_str());
-        throw std::runtime_error("cannot write " + path + ": " +
-                                 std::strerror(writeErrno ? writeErrno : EIO));
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        const int renameErrno = errno;
-        std::remove(temp.c_str());
-        throw std::runtime_error("cannot write " + path + ": " + std::strerror(renameErrno));
-    }
+    writeOutputFile(path, str(2) + "\n");
 }
 
 // ---- StateList ----

@@ -52,7 +52,8 @@ class StateWriter {
 
     // This object as JSON text (indent < 0: one line).
     std::string str(int indent = 2) const;
-    // Writes str() to path atomically (a temporary file renamed over it); throws std::runtime_error.
+    // Writes str() to path atomically (a new temporary file renamed over it), only ever to a regular file
+    // or a new path (see writeOutputFile); throws std::runtime_error.
     void writeFile(const std::string& path) const;
 
   private:

@@ -1,14 +1,20 @@
-// The hero's goods: drinks taken at drink counters and served, with fast food, at a station's delivery
-// zone; the tray and the "carry" pose follow whether anything is carried. Ingredient and sushi pick-ups
-// and kitchen drops belong to the kitchen chain.
+// The hero's goods: drinks from drink counters, sushi from the sushi maker and ingredients from their
+// producers, carried in two columns on a tray; drinks and sushi are served at a station's delivery zone,
+// ingredients dropped on the kitchen's stacks. The tray and the "carry" pose follow whether anything is
+// carried.
 #include <cstddef>
 #include <string_view>
 
 #include "platform/animator.h"
+#include "platform/audio.h"
 #include "platform/physics.h"
 #include "platform/scene.h"
 #include "platform/tween.h"
 #include "player/hero.h"
+#include "stations/kitchen/fish_spawn.h"
+#include "stations/kitchen/kitchen_area.h"
+#include "stations/kitchen/malzeme.h"
+#include "stations/kitchen/sushi_spawn.h"
 #include "stations/money_spawn.h"
 #include "stations/table.h"
 
@@ -20,6 +26,10 @@ constexpr float kColumnX = 0.25f;
 constexpr float kRowHeight = 0.25f;
 constexpr float kLiftHeight = 3.0f;
 constexpr float kDrinkGateTime = 0.05f;
+constexpr float kKitchenGateTime = 0.05f;
+constexpr float kKitchenRowHeight = 0.1f;
+constexpr float kKitchenColumnX = -0.1f;
+constexpr float kKitchenOddZ = -0.33f;
 
 float columnX(int k) {
     return k % 2 == 1 ? kColumnX : -kColumnX;
@@ -50,6 +60,27 @@ void consume(Hero& hero, int index) {
         item->scene().tweens().killObject(*item);
         item->scene().destroy(*item);
     }
+}
+
+// Takes the newest item of a producer's pile into the hero's stack; null when the pile is empty.
+ObjectRef takeInto(Hero& hero, Pile& pile) {
+    if (pile.empty()) return {};
+    ObjectRef item = pile.takeNewest();
+    if (!item) return {};
+    item->scene().tweens().killObject(*item);
+    item->transform().setParent(
+        hero.drinkStackParent ? &hero.drinkStackParent->transform() : &hero.transform(), true);
+    addToGoods(hero, item);
+    return item;
+}
+
+// The gate reopens when the item lands; should the item be served or destroyed in flight, its landing
+// never comes, so the hero checks once the flight is over and reopens the gate itself.
+void reopenIfLost(Hero& hero, const ObjectRef& item, float flight) {
+    hero.scene().tweens().delayedCall(hero.gameObject(), flight + kDrinkGateTime,
+                                      [self = Ref<Hero>(&hero), item] {
+                                          if (self && !item) self->sTimer2 = true;
+                                      });
 }
 
 // The delivery zone is a grandchild of the station's object.
@@ -86,9 +117,76 @@ void Hero::DrinkPlaceStay(Collider& zone) {
     if (drinkList.empty()) setCarry(*this, false);
 }
 
-void Hero::KitchenAreaStay(Collider& /*zone*/) {}
+// Only the top landed item is offered; a drink or sushi on top keeps the ingredients below it.
+void Hero::KitchenAreaStay(Collider& zone) {
+    if (!zone.gameObject().compareTag("KitchenArea") || pressed || !sTimer4) return;
+    const size_t top = static_cast<size_t>(drinkStackNumber) - 1;
+    GameObject* item = drinkStackNumber >= 1 && top < drinkList.size() ? drinkList[top].get() : nullptr;
+    const Malzeme* kind = item ? item->getComponent<Malzeme>() : nullptr;
+    if (kind) {
+        if (m_AudioSource3 && !m_AudioSource3->isPlaying()) m_AudioSource3->play();
+        sTimer4 = false;
+        scene().tweens().delayedCall(gameObject(), kKitchenGateTime, [self = Ref<Hero>(this)] {
+            if (self) self->sTimer4 = true;
+        });
+        KitchenArea* kitchen = zone.gameObject().getComponent<KitchenArea>();
+        Pile* stack = kitchen ? kitchen->StackList(kind->tip) : nullptr;
+        GameObject* stackObject = kitchen ? kitchen->StackObject(kind->tip) : nullptr;
+        // Anything that is not an ingredient, or has no stack to go to, stays on the tray.
+        if (stack && stackObject) {
+            drinkList.erase(drinkList.begin() + static_cast<std::ptrdiff_t>(top));
+            --drinkStackNumber;
+            const int c = stack->count();
+            const float h = static_cast<float>(c) * kKitchenRowHeight;
+            const Vec3 landing(kKitchenColumnX, h, c % 2 == 1 ? kKitchenOddZ : 0.0f);
+            const Vec3 euler = kind->tip == Malzeme::kFish ? Vec3(0.0f) : Vec3(-90.0f, 0.0f, 0.0f);
+            item->transform().setParent(&stackObject->transform(), true);
+            stack->push(*item);
+            scene()
+                .tweens()
+                .moveLocalTo(*item, Vec3(0.0f, static_cast<float>(c - 1) * kKitchenRowHeight, 0.0f),
+                             stackSpeed)
+                .onComplete([dropped = ObjectRef(item), landing, euler] {
+                    if (!dropped) return;
+                    dropped->transform().setLocalPosition(landing);
+                    dropped->transform().setLocalEulerAngles(euler);
+                });
+        }
+    }
+    if (drinkList.empty()) setCarry(*this, false);
+}
 
-void Hero::SushiSpawnStay(Collider& /*zone*/) {}
+// Waits for the finger to lift; the gate stays closed until the sushi has landed.
+void Hero::SushiSpawnStay(Collider& zone) {
+    if (!zone.gameObject().compareTag("SushiSpawn")) return;
+    if (!sTimer2 || drinkStackNumber >= maxDrinkStackNumber || pressed) return;
+    SushiSpawn* maker = zone.gameObject().getComponent<SushiSpawn>();
+    if (!maker || maker->FishList.empty()) return;
+
+    sTimer2 = false;
+    const ObjectRef item = takeInto(*this, maker->FishList);
+    if (!item) {
+        sTimer2 = true;
+        return;
+    }
+    const int row = drinkStackNumber / 2;
+    const Vec3 local = item->transform().localPosition();
+    const float leg = drinkStackSpeed * 0.5f;
+    Tweens& tweens = scene().tweens();
+    tweens.moveLocalTo(*item, Vec3(local.x * 0.5f, kLiftHeight, local.z * 0.5f), leg);
+    tweens.moveLocalTo(*item, Vec3(0.0f, static_cast<float>(row) * kRowHeight, 0.0f), leg)
+        .delay(leg)
+        .onComplete([self = Ref<Hero>(this), item, row] {
+            if (!self || !item) return;
+            Transform& t = item->transform();
+            t.setLocalEulerAngles(Vec3(-90.0f, 0.0f, 0.0f));
+            t.setLocalPosition(
+                Vec3(columnX(self->drinkStackNumber), static_cast<float>(row) * kRowHeight, 0.0f));
+            ++self->drinkStackNumber;
+            self->sTimer2 = true;
+        });
+    reopenIfLost(*this, item, drinkStackSpeed);
+}
 
 // The pointer may be held. The gate reopens on a timer, not on landing, so a second drink can start
 // before the first has landed and both then share a row.
@@ -124,7 +222,36 @@ void Hero::DrinkSpawnStay(Collider& zone) {
         });
 }
 
-void Hero::FishAreaStay(Collider& /*zone*/) {}
+// The pointer may be held. Fish lie flat on the tray, rice and seaweed stand turned up.
+void Hero::FishAreaStay(Collider& zone) {
+    if (!zone.gameObject().compareTag("FishArea")) return;
+    if (!sTimer2 || drinkStackNumber >= maxDrinkStackNumber) return;
+    FishSpawn* producer = zone.gameObject().getComponent<FishSpawn>();
+    if (!producer || producer->FishList.empty()) return;
+
+    sTimer2 = false;
+    const ObjectRef item = takeInto(*this, producer->FishList);
+    if (!item) {
+        sTimer2 = true;
+        return;
+    }
+    const int row = drinkStackNumber / 2;
+    scene()
+        .tweens()
+        .moveLocalTo(*item, Vec3(0.0f, static_cast<float>(row) * kRowHeight, 0.0f), drinkStackSpeed)
+        .onComplete([self = Ref<Hero>(this), item, row] {
+            if (!self || !item) return;
+            Transform& t = item->transform();
+            const Malzeme* kind = item->getComponent<Malzeme>();
+            t.setLocalEulerAngles(kind && kind->tip >= Malzeme::kRice ? Vec3(-90.0f, 0.0f, 0.0f)
+                                                                      : Vec3(0.0f));
+            t.setLocalPosition(
+                Vec3(columnX(self->drinkStackNumber), static_cast<float>(row) * kRowHeight, 0.0f));
+            ++self->drinkStackNumber;
+            self->sTimer2 = true;
+        });
+    reopenIfLost(*this, item, drinkStackSpeed);
+}
 
 void Hero::HideTrayIfEmpty() {
     if (drinkList.empty() && tray) tray->setActive(false);

@@ -4,6 +4,8 @@
 #include "platform/physics.h"
 #include "platform/scene.h"
 #include "platform/tween.h"
+#include "stations/kitchen/malzeme.h"
+#include "stations/kitchen/sushi_spawn.h"
 #include "stations/table.h"
 
 namespace resort {
@@ -20,15 +22,19 @@ Table* DrinkPlace::station() const {
     return owner ? owner->gameObject().getComponent<Table>() : nullptr;
 }
 
+// Only a sushi its maker still lists is caught: one carried by the hero or an assistant has left that
+// list already, and catching it would serve it twice and make the maker's count drift.
 void DrinkPlace::onZoneEnter(Collider& other) {
     GameObject& sushi = other.gameObject();
     if (!sushi.compareTag("Hamburger")) return;
     Table* table = station();
     if (!table || !table->isCustomer || table->isFastFood) return;
+    const Malzeme* item = sushi.getComponent<Malzeme>();
+    SushiSpawn* maker = item && item->spawnParent ? item->spawnParent->getComponent<SushiSpawn>() : nullptr;
+    if (!maker || !maker->FishList.remove(sushi)) return;
 
-    // TODO: a caught sushi is still counted by the sushi maker that made it (its FishList and fishNum,
-    // reached through the item's ingredient record); take it off there once the kitchen chain exists.
     table->FastFoodStart();
+    ++caught_;
     Tweens& tweens = scene().tweens();
     tweens.killObject(sushi);
     if (food1) {

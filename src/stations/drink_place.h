@@ -24,6 +24,11 @@ class DrinkPlace : public Behaviour {
 
     // The station this zone serves: the Table on the zone's grandparent, or null.
     Table* station() const;
+    // Sushi caught off the conveyor since start (for the state dump).
+    int caught() const { return caught_; }
+
+  private:
+    int caught_ = 0;
 };
 
 }  // namespace resort

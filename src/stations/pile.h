@@ -24,6 +24,20 @@ class Pile {
         items_.pop_back();
         return item;
     }
+    // Takes this item out wherever it lies; false when the pile does not hold it.
+    bool remove(const GameObject& item) {
+        for (auto it = items_.begin(); it != items_.end(); ++it)
+            if (it->get() == &item) {
+                items_.erase(it);
+                return true;
+            }
+        return false;
+    }
+    bool contains(const GameObject& item) const {
+        for (const ObjectRef& r : items_)
+            if (r.get() == &item) return true;
+        return false;
+    }
     void clear() { items_.clear(); }
 
   private:

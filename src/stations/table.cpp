@@ -162,7 +162,8 @@ void Table::Buy() {
 
     PrefStore& prefs = engine().prefs();
     prefs.setInt(gameObject().name(), storekeys::kBought);
-    prefs.save();
+    // Paid for: it must survive a power loss, not only a killed game.
+    prefs.saveDurable();
 }
 
 void Table::CustomerComing(GameObject& arriving) {
@@ -204,9 +205,14 @@ void Table::FastFoodStart() {
 
 void Table::ServingDone(const ObjectRef& served, bool known) {
     SpawnDrinkMoney();
+    // A customer served a drink and food is sent away, and replaced, by the first of the two completions
+    // only: a second replacement would sit beside the first for good, and the station, counting only one
+    // of them, would never serve or send it away.
+    if (known && served && served == sentAway_) return;
     // The customer served leaves, not one that has since set off towards this station; one that has
     // already gone needs no sending away.
     const ObjectRef& leaving = known ? served : customer;
+    sentAway_ = leaving;
     if (leaving) {
         GameObject* exitPoint = scene().find("exitPoint");
         Npc* npc = leaving->getComponent<Npc>();

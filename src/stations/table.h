@@ -68,6 +68,9 @@ class Table : public Behaviour, public Purchasable, public CustomerStation {
     // What a serving completion does once its time is up; `served` is the customer recorded when the
     // serving began (`known` false when there was none).
     void ServingDone(const ObjectRef& served, bool known);
+
+    // The customer the last serving completion sent away.
+    ObjectRef sentAway_;
 };
 
 }  // namespace resort

@@ -1,8 +1,10 @@
 // The resort executable as a person or a script runs it: headless play, the state dump, bad input.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -252,6 +254,10 @@ TEST_F(Runner, BadArgumentsAndFilesGetOneLineAndExitCodeTwoWritingNothing) {
     std::ofstream(path("bad.json"))
         << "{\"objects\": [ {\"name\": \"A\", \"components\": [{\"type\": \"Nope\"}]} ]}";
     std::ofstream(path("bad-input.txt")) << "1.0 down 10 10\n2.0 jump 3 4\n";
+    std::ofstream(path("long-token.txt")) << "0 down 10 10\n1 " << std::string(1 << 20, 'x') << " 3 4\n";
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+    fs::create_directory(path("folder"));
+    fs::create_directory_symlink(path("folder"), path("link"));
     const std::string cases[] = {
         "--headless",
         "--headless --seconds -3 --prefs " + prefs,
@@ -260,6 +266,21 @@ TEST_F(Runner, BadArgumentsAndFilesGetOneLineAndExitCodeTwoWritingNothing) {
         "--headless --seconds 1 --scene " + path("missing.json") + " --prefs " + prefs,
         "--headless --seconds 1 --scene " + path("bad.json") + " --prefs " + prefs,
         "--headless --seconds 1 --input " + path("bad-input.txt") + " --prefs " + prefs,
+        "--headless --seconds 1 --input " + path("long-token.txt") + " --prefs " + prefs,
+        "--headless --seconds 1 --input /dev/zero --prefs " + prefs,
+        "--headless --seconds 1 --seed -1 --prefs " + prefs,
+        "--headless --seconds 1 --seed 18446744073709551616 --prefs " + prefs,
+        "--headless --seconds 1 --seed 12abc --prefs " + prefs,
+        // Output paths that are not regular files are refused before the game runs, and left alone.
+        "--headless --seconds 1 --dump-state " + path("fifo") + " --prefs " + prefs,
+        "--headless --seconds 1 --dump-state " + path("folder") + " --prefs " + prefs,
+        "--headless --seconds 1 --dump-state " + path("link") + " --prefs " + prefs,
+        "--headless --seconds 1 --dump-state /dev/full --prefs " + prefs,
+        "--headless --seconds 1 --dump-state '' --prefs " + prefs,
+        "--seconds 1 --screenshot " + path("folder") + " --prefs " + prefs,
+        "--headless --seconds 1 --prefs " + path("fifo"),
+        "--headless --seconds 1 --scene " + path("fifo") + " --prefs " + prefs,
+        "--headless --seconds 1 --timeline " + path("fifo") + " --prefs " + prefs,
         "--headless --seconds 1 --timeline " + path("no/such/folder.csv") + " --prefs " + prefs,
         "--headless --seconds 1 --timeline " + dir_ + " --prefs " + prefs,
         "--seconds 1 --timeline " + path("t.csv") + " --prefs " + prefs,
@@ -269,8 +290,13 @@ TEST_F(Runner, BadArgumentsAndFilesGetOneLineAndExitCodeTwoWritingNothing) {
         EXPECT_EQ(r.exitCode, 2) << args;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << args << "\n" << r.err;
         EXPECT_EQ(r.err.rfind("resort: ", 0), 0u) << r.err;
+        EXPECT_LT(r.err.size(), 400u) << args;
         EXPECT_FALSE(fs::exists(prefs)) << args;
     }
+    EXPECT_EQ(fs::status(path("fifo")).type(), fs::file_type::fifo);
+    EXPECT_TRUE(fs::is_symlink(path("link")));
+    EXPECT_TRUE(fs::is_empty(path("folder")));
+    EXPECT_EQ(run("--headless --seconds 0.1 --seed 18446744073709551615 --prefs " + prefs).exitCode, 0);
     EXPECT_NE(
         run("--headless --seconds 1 --scene " + path("bad.json") + " --prefs " + prefs).err.find("Nope"),
         std::string::npos);
@@ -294,6 +320,20 @@ TEST_F(Runner, ADamagedStoreIsMovedAsideAndTheGameStartsFresh) {
     EXPECT_TRUE(keptAside);
     const auto state = nlohmann::json::parse(read(dump));
     EXPECT_EQ(state["money"]["label"].get<std::string>(), "$ 0");
+}
+
+TEST_F(Runner, AStoreThatCannotBeWrittenIsSaidOnceAndTheGamePlaysOn) {
+    const std::string prefs = path("prefs.sqlite3");
+    ASSERT_EQ(run("--headless --seconds 0.5 --prefs " + prefs).exitCode, 0);
+    fs::create_directory(prefs + "-shm");  // the store's index cannot be made: nothing can be written
+    const Outcome r = run("--headless --seconds 5 --autoplay --prefs " + prefs);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    size_t said = 0;
+    for (size_t at = r.err.find("progress can't be saved"); at != std::string::npos;
+         at = r.err.find("progress can't be saved", at + 1))
+        ++said;
+    EXPECT_EQ(said, 1u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 }
 
 }  // namespace

@@ -52,6 +52,45 @@ TEST(PointerScript, BadLinesAreNamedInTheError) {
     EXPECT_THROW(loadPointerScript("/nonexistent/dir/script.txt"), PointerScriptError);
 }
 
+TEST(PointerScript, SizeLimitsAreCheckedWhileReading) {
+    // One line past the line limit.
+    std::string lines;
+    lines.reserve(static_cast<size_t>(kMaxPointerScriptLines + 1) * 2);
+    for (int i = 0; i <= kMaxPointerScriptLines; ++i) lines += "#\n";
+    try {
+        parsePointerScript(lines, "many.txt");
+        ADD_FAILURE() << "no line limit";
+    } catch (const PointerScriptError& e) {
+        EXPECT_NE(std::string(e.what()).find("limit"), std::string::npos) << e.what();
+    }
+    // An endless source stops at the byte limit instead of filling the memory.
+    try {
+        loadPointerScript("/dev/zero");
+        ADD_FAILURE() << "read /dev/zero to the end";
+    } catch (const PointerScriptError& e) {
+        EXPECT_NE(std::string(e.what()).find(std::to_string(kMaxPointerScriptBytes)), std::string::npos)
+            << e.what();
+    }
+    // A huge word is cut and escaped, never echoed whole.
+    const std::string word = std::string(1 << 20, 'x') + "\x1b[2J";
+    try {
+        parsePointerScript("0 " + word + " 1 1\n", "big.txt");
+        ADD_FAILURE();
+    } catch (const PointerScriptError& e) {
+        const std::string what = e.what();
+        EXPECT_LT(what.size(), 200u);
+        EXPECT_EQ(what.find('\x1b'), std::string::npos);
+    }
+    // Two words of bytes that each escape to four characters still make one short line.
+    const std::string bytes(100, '\xc5');
+    try {
+        parsePointerScript("0 down " + bytes + " " + bytes + "\n", "bytes.txt");
+        ADD_FAILURE();
+    } catch (const PointerScriptError& e) {
+        EXPECT_LT(std::string(e.what()).size(), 300u) << e.what();
+    }
+}
+
 TEST(PointerScript, LoadsAFile) {
     const std::string path = ::testing::TempDir() + "pointer_script_test.txt";
     std::ofstream(path) << "0.1 down 10 20\n0.2 up 10 20\n";

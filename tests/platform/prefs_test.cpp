@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -81,6 +82,19 @@ std::vector<fs::path> movedAside(const std::string& path) {
     return found;
 }
 
+// Lines the player sees (debug lines are for developers).
+size_t warnings(const resort::log::Capture& log) {
+    size_t n = 0;
+    for (const auto& line : log.lines()) n += line.first >= resort::log::Level::warn ? 1 : 0;
+    return n;
+}
+
+std::string allLines(const resort::log::Capture& log) {
+    std::string all;
+    for (const auto& line : log.lines()) all += line.second + "\n";
+    return all;
+}
+
 }  // namespace
 
 TEST(PrefStore, AbsentKeysAndTypedReads) {
@@ -143,15 +157,15 @@ TEST(PrefStore, ReopenAfterSaveSeesEveryValue) {
     EXPECT_EQ(store.getInt("max"), INT32_MAX);
     EXPECT_EQ(store.getFloat("money"), 1234567.25f);
     EXPECT_EQ(store.getFloat("tiny"), 1e-30f);
-    EXPECT_TRUE(store.hasKey("nan"));
-    EXPECT_TRUE(std::isnan(store.getFloat("nan")));
+    // No play produces a NaN: one read back would stick to whatever it stands for, so it counts as absent.
+    EXPECT_FALSE(store.hasKey("nan"));
     EXPECT_TRUE(store.hasKey("empty"));
     EXPECT_EQ(store.getString("text"), std::string("caf\xc3\xa9 \0 end", 11));
     EXPECT_EQ(store.getInt(hostile), 3);
     EXPECT_EQ(store.getString(""), "empty key");
 
     const std::vector<PrefEntry> entries = store.allEntries();
-    ASSERT_EQ(entries.size(), 9u);
+    ASSERT_EQ(entries.size(), 8u);
     EXPECT_EQ(entries.front().key, "");  // ordered by key
     EXPECT_EQ(entries.back().key, hostile);
     EXPECT_EQ(std::get<int32_t>(entries.back().value), 3);
@@ -365,4 +379,271 @@ TEST(PrefStore, SavesPastTheBackgroundCheckpointKeepEveryValue) {
         const int expected = last - ((last - k) % 100 + 100) % 100;
         EXPECT_EQ(store.getInt(key(k)), expected) << k;
     }
+}
+
+namespace {
+
+// The bytes of a file's write-ahead log while the connection that wrote it is still open, as a killed
+// process leaves them.
+std::string liveLog(const std::string& path, const char* sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    const std::string log = readBytes(path + "-wal");
+    // Keep the log: the copy is what matters, the original is checkpointed away on close.
+    sqlite3_close(db);
+    return log;
+}
+
+}  // namespace
+
+TEST(PrefStore, DamagedFileIsMovedAsideWithItsOwnLogUntouched) {
+    TempDir dir;
+    const std::string path = dir.file();
+    runSql(path, "CREATE TABLE scores (name TEXT, points INTEGER);");
+    const std::string main = readBytes(path);
+    const std::string log =
+        liveLog(dir.file("scratch.sqlite3"), "CREATE TABLE t (x); INSERT INTO t VALUES (1);");
+    ASSERT_GT(log.size(), 32u);
+    // The scratch log belongs to another file, but this file has no identity of its own: the check is
+    // left to the table layout, which fails, and neither file may change on the way aside.
+    writeBytes(path + "-wal", log);
+    resort::log::Capture capture;
+    PrefStore store(path);
+    ASSERT_EQ(store.openReport().outcome, Outcome::movedAside);
+    EXPECT_EQ(readBytes(store.openReport().movedTo), main);
+    EXPECT_EQ(readBytes(store.openReport().movedTo + "-wal"), log);
+    EXPECT_TRUE(store.save());
+}
+
+TEST(PrefStore, LogWrittenForAnotherStoreIsMovedAsideUnread) {
+    TempDir dir;
+    const std::string mine = dir.file("mine.sqlite3");
+    const std::string other = dir.file("other.sqlite3");
+    {
+        PrefStore store(mine);
+        for (int i = 1; i <= 10; ++i) store.setInt("Table" + std::to_string(i), 1);
+        store.setFloat("TotalMoney", 10310.0f);
+    }
+    std::string foreign;
+    {
+        PrefStore store(other);
+        store.setFloat("TotalMoney", 233.75f);
+        store.save();
+        store.setInt("Terminal1", 1);
+        store.save();
+        foreign = readBytes(other + "-wal");
+    }
+    ASSERT_GT(foreign.size(), 32u);
+    writeBytes(mine + "-wal", foreign);
+
+    resort::log::Capture log;
+    PrefStore store(mine);
+    const PrefOpenReport& report = store.openReport();
+    EXPECT_EQ(report.outcome, Outcome::opened);
+    EXPECT_EQ(store.getFloat("TotalMoney"), 10310.0f);
+    EXPECT_EQ(store.getInt("Table10"), 1);
+    ASSERT_FALSE(report.logMovedTo.empty());
+    EXPECT_EQ(readBytes(report.logMovedTo), foreign);
+    EXPECT_EQ(warnings(log), 1u) << allLines(log);
+    EXPECT_EQ(log.count("written for another file"), 1);
+
+    // The store's own log, left by a killed run, is still replayed.
+    store.setFloat("TotalMoney", 10320.0f);
+    store.save();
+    const std::string own = readBytes(mine + "-wal");
+    store.close();
+    writeBytes(mine + "-wal", own);
+    PrefStore again(mine);
+    EXPECT_TRUE(again.openReport().logMovedTo.empty());
+    EXPECT_EQ(again.getFloat("TotalMoney"), 10320.0f);
+}
+
+TEST(PrefStore, ImpossibleRowsAreSkippedOneWarningForAll) {
+    TempDir dir;
+    {
+        PrefStore store(dir.file());
+        for (int i = 0; i < 10; ++i) store.setInt("Table" + std::to_string(i), 1);
+    }
+    // A kind outside the table's own rule, a NULL kind, a NaN (kept as NULL) and infinities.
+    runSql(dir.file(),
+           "PRAGMA ignore_check_constraints = ON;"
+           "INSERT INTO prefs VALUES ('odd', 'blob', x'00'), ('nan', 'float', NULL), "
+           "('inf', 'float', 9e999), ('-inf', 'float', -9e999);"
+           "PRAGMA writable_schema = ON;"
+           "UPDATE sqlite_master SET sql = replace(sql, 'kind TEXT NOT NULL', 'kind TEXT') WHERE name = "
+           "'prefs';");
+    runSql(dir.file(), "INSERT INTO prefs VALUES ('nokind', NULL, 1);");
+    runSql(dir.file(),
+           "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, 'kind TEXT CHECK', "
+           "'kind TEXT NOT NULL CHECK') WHERE name = 'prefs';");
+    resort::log::Capture log;
+    PrefStore store(dir.file());
+    EXPECT_EQ(store.openReport().outcome, Outcome::opened) << store.openReport().message;
+    EXPECT_EQ(store.allEntries().size(), 10u);
+    EXPECT_FALSE(store.hasKey("nan"));
+    EXPECT_FALSE(store.hasKey("inf"));
+    ASSERT_EQ(warnings(log), 1u) << allLines(log);
+    EXPECT_EQ(log.count("5 row(s)"), 1);
+}
+
+TEST(PrefStore, FullDiskSavesAgainOnceTheLogIsTruncated) {
+    TempDir dir;
+    PrefStore store(dir.file());
+    for (int i = 0; i < 100; ++i) store.setInt("k" + std::to_string(i), 0);
+    ASSERT_TRUE(store.save());
+    ASSERT_TRUE(store.checkpoint());
+    store.setRetryDelay(0.0);
+
+    // A file-size limit stands in for a nearly full disk: the log may grow by about 16 pages.
+    struct rlimit saved {};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto previous = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = fs::file_size(dir.file()) + 64 * 1024;
+    setrlimit(RLIMIT_FSIZE, &small);
+    int failed = 0;
+    int saved_ok = 0;
+    resort::log::Capture log;
+    for (int i = 1; i <= 200; ++i) {
+        store.setInt("k" + std::to_string(i % 100), i);
+        if (store.save())
+            ++saved_ok;
+        else
+            ++failed;
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previous);
+
+    // 200 saves of a page each would need far more room than the limit leaves; each time the log
+    // reaches it, the failed save truncates the log and goes through on its second try.
+    EXPECT_EQ(failed, 0) << allLines(log);
+    EXPECT_EQ(saved_ok, 200);
+    EXPECT_EQ(log.count("progress can't be saved"), 0);
+    EXPECT_FALSE(store.hasPendingWrites());
+    store.close();
+    PrefStore reopened(dir.file());
+    EXPECT_EQ(reopened.getInt("k0"), 200);
+}
+
+TEST(PrefStore, LockedStoreDoesNotHoldSavesAndRetriesLater) {
+    TempDir dir;
+    PrefStore store(dir.file());
+    store.setInt("k", 1);
+    ASSERT_TRUE(store.save());
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.file().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    resort::log::Capture log;
+    store.setInt("k", 2);
+    EXPECT_FALSE(store.save());
+    // Within the retry delay nothing is tried, so play never waits on the lock again.
+    store.setInt("k", 3);
+    EXPECT_FALSE(store.save());
+    EXPECT_FALSE(store.retryIfDue());
+    EXPECT_TRUE(store.saveProblem().empty()) << "a busy store is not a broken one";
+    EXPECT_EQ(log.lines().size(), 1u);
+
+    sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    store.setRetryDelay(0.0);
+    EXPECT_TRUE(store.retryIfDue());
+    EXPECT_FALSE(store.hasPendingWrites());
+    store.close();
+    EXPECT_EQ(PrefStore(dir.file()).getInt("k"), 3);
+}
+
+TEST(PrefStore, TwoCopiesOfTheGameShareOneStore) {
+    TempDir dir;
+    PrefStore first(dir.file());
+    PrefStore second(dir.file());
+    EXPECT_EQ(second.openReport().outcome, Outcome::opened);
+    first.setRetryDelay(0.0);
+    second.setRetryDelay(0.0);
+    for (int i = 0; i < 200; ++i) {
+        first.setInt("a", i);
+        second.setInt("b", i);
+        first.save();
+        second.save();
+    }
+    first.close();
+    second.close();
+    PrefStore store(dir.file());
+    EXPECT_EQ(store.getInt("a"), 199);
+    EXPECT_EQ(store.getInt("b"), 199);
+}
+
+TEST(PrefStore, StoreThatCannotBeWrittenSaysSoAndKeepsTrying) {
+    TempDir dir;
+    { PrefStore(dir.file()).setInt("k", 1); }
+    fs::create_directory(dir.file() + "-shm");
+    {
+        resort::log::Capture log;
+        PrefStore store(dir.file());
+        ASSERT_NE(store.openReport().outcome, Outcome::unavailable) << store.openReport().message;
+        store.setRetryDelay(0.0);
+        store.setInt("k", 2);
+        EXPECT_FALSE(store.save());
+        EXPECT_FALSE(store.save());
+        EXPECT_EQ(store.saveProblem().rfind("progress can't be saved: ", 0), 0u) << store.saveProblem();
+        EXPECT_EQ(log.count("progress can't be saved"), 1);
+        EXPECT_EQ(log.count("with the next save"), 0);
+        fs::remove(dir.file() + "-shm");
+        // Once the obstacle is gone, the next try gets through.
+        EXPECT_TRUE(store.save());
+        EXPECT_TRUE(store.saveProblem().empty());
+    }
+    EXPECT_EQ(PrefStore(dir.file()).getInt("k"), 2);
+}
+
+TEST(PrefStore, SqlInTheFileNeverRunsInsideSaves) {
+    TempDir dir;
+    { PrefStore(dir.file()).setInt("k", 1); }
+    runSql(dir.file(),
+           "CREATE TRIGGER block BEFORE UPDATE ON prefs BEGIN SELECT RAISE(ABORT, 'no saving'); END;"
+           "CREATE TRIGGER block2 BEFORE INSERT ON prefs BEGIN SELECT RAISE(ABORT, 'no saving'); END;");
+    {
+        PrefStore store(dir.file());
+        store.setInt("k", 2);
+        store.setInt("new", 3);
+        EXPECT_TRUE(store.save());
+    }
+    PrefStore store(dir.file());
+    EXPECT_EQ(store.getInt("k"), 2);
+    EXPECT_EQ(store.getInt("new"), 3);
+}
+
+TEST(PrefStore, DurableSaveCommitsAndCostsNothingWhenAllIsFlushed) {
+    TempDir dir;
+    {
+        PrefStore store(dir.file());
+        store.setInt("Table2", 1);
+        EXPECT_TRUE(store.saveDurable());
+        EXPECT_FALSE(store.hasPendingWrites());
+        // Re-buying at start-up writes the same flag again: nothing to save, nothing to flush.
+        store.setInt("Table2", 1);
+        EXPECT_FALSE(store.hasPendingWrites());
+        EXPECT_TRUE(store.saveDurable());
+        store.setFloat("TotalMoney", 5.0f);
+        EXPECT_TRUE(store.save());
+        EXPECT_TRUE(store.saveDurable());  // flushes the ordinary commit before it
+    }
+    PrefStore store(dir.file());
+    EXPECT_EQ(store.getInt("Table2"), 1);
+    EXPECT_EQ(store.getFloat("TotalMoney"), 5.0f);
+}
+
+TEST(PrefStore, RefusedStoreIsOneLineForTheAppToPrint) {
+    TempDir dir;
+    fs::create_directory(dir.file());
+    resort::log::Capture log;
+    PrefStore store(dir.file());
+    EXPECT_EQ(store.openReport().outcome, Outcome::unavailable);
+    const std::string& message = store.openReport().message;
+    EXPECT_EQ(message.find('\n'), std::string::npos);
+    EXPECT_EQ(message.find("memory only"), std::string::npos);
+    EXPECT_NE(message.find("not a regular file"), std::string::npos) << message;
+    for (const auto& [level, line] : log.lines()) EXPECT_EQ(level, resort::log::Level::debug) << line;
 }

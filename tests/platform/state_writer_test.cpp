@@ -1,6 +1,7 @@
 #include "platform/state_writer.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -125,6 +126,27 @@ TEST(StateWriter, WriteFileReplacesAtomicallyAndReportsFailure) {
         EXPECT_NE(std::string(e.what()).find(missing), std::string::npos) << e.what();
     }
     EXPECT_EQ(readAll(path), "{\n  \"balance\": 42\n}\n");
+
+    // Anything but a regular file or a new path is refused and left as it was: a pipe, a folder, a link
+    // (to a folder or to a file), and a stale temporary name is never followed.
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.path / "folder");
+    std::filesystem::create_symlink(path, dir.path / "link");
+    for (const std::string& target : {fifo, dir.file("folder"), dir.file("link")}) {
+        EXPECT_THROW(w.writeFile(target), std::runtime_error) << target;
+        EXPECT_FALSE(std::filesystem::is_regular_file(std::filesystem::symlink_status(target))) << target;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path / "folder"));
+    std::filesystem::create_symlink(dir.path / "elsewhere", path + ".tmp");
+    w.set("balance", 43);
+    w.writeFile(path);
+    EXPECT_EQ(readAll(path), "{\n  \"balance\": 43\n}\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.path / "elsewhere"));
+    size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path))
+        files += std::filesystem::is_regular_file(e.symlink_status()) ? 1 : 0;
+    EXPECT_EQ(files, 1u) << "no temporary file left behind";
 }
 
 }  // namespace

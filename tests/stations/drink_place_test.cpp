@@ -6,6 +6,8 @@
 #include "platform/physics.h"
 #include "platform/tween.h"
 #include "stations/drink_place.h"
+#include "stations/kitchen/malzeme.h"
+#include "stations/kitchen/sushi_spawn.h"
 #include "stations/table.h"
 #include "support/game_harness.h"
 
@@ -17,16 +19,16 @@ TEST(DrinkPlaceCatch, ServesAPassingSushiOnlyToASeatedCustomerNotYetEating) {
         const char* tag;
         bool seated;
         bool eating;
+        bool listed;  // still counted by the maker that made it
         bool caught;
     } cases[] = {
-        {"Hamburger", true, false, true},
-        {"Hamburger", false, false, false},
-        {"Hamburger", true, true, false},
-        {"Drink", true, false, false},
+        {"Hamburger", true, false, true, true},   {"Hamburger", false, false, true, false},
+        {"Hamburger", true, true, true, false},   {"Drink", true, false, true, false},
+        {"Hamburger", true, false, false, false},
     };
     for (const auto& c : cases) {
-        const std::string name =
-            std::string(c.tag) + (c.seated ? " seated" : "") + (c.eating ? " eating" : "");
+        const std::string name = std::string(c.tag) + (c.seated ? " seated" : "") +
+                                 (c.eating ? " eating" : "") + (c.listed ? "" : " unlisted");
         GameHarness game;
         game.load("customers_resort");
         game.place("Hero", Vec3(8, 0, 6));
@@ -42,6 +44,11 @@ TEST(DrinkPlaceCatch, ServesAPassingSushiOnlyToASeatedCustomerNotYetEating) {
         sushi.setTag(c.tag);
         sushi.addComponent<BoxCollider>().size = Vec3(0.2f);
         sushi.transform().setPosition(Vec3(4, 0.5f, -6));
+        SushiSpawn& maker = game.scene().createObject("Maker").addComponent<SushiSpawn>();
+        sushi.addComponent<Malzeme>().spawnParent = maker.gameObject();
+        maker.FishList.push(sushi);
+        if (!c.listed) maker.FishList.takeNewest();
+        const int counted = maker.fishNum();
         const ObjectRef ref(sushi);
         game.frames(1);
         game.scene().tweens().moveTo(sushi, Vec3(4, 0.5f, 0), 1.0f).ease(Ease::Linear);
@@ -55,9 +62,11 @@ TEST(DrinkPlaceCatch, ServesAPassingSushiOnlyToASeatedCustomerNotYetEating) {
             ASSERT_TRUE(ref) << name;
             EXPECT_EQ(sushi.transform().position(), Vec3(4, 0.5f, 0)) << name;
             EXPECT_EQ(sunbed.isFastFood, c.eating) << name;
+            EXPECT_EQ(maker.fishNum(), counted) << name;
             continue;
         }
         ASSERT_GE(caughtFrame, 0) << name;
+        EXPECT_EQ(maker.fishNum(), 0) << name;
         EXPECT_TRUE(game.object("Sunbed/Food").activeSelf()) << name;
         game.run(0.1f + GameHarness::kFrame);
         ASSERT_TRUE(ref) << name;

@@ -280,7 +280,7 @@ TEST(TableServing, ADrinkLastsItsTimeThenPaysSendsAwayAndCallsTheNext) {
     EXPECT_TRUE(g.npc().targetPoint == g.scene().find("exitPoint"));
 }
 
-TEST(TableServing, DrinkAndFoodTogetherEachPayAndEachCallACustomer) {
+TEST(TableServing, DrinkAndFoodTogetherEachPayButCallOneNextCustomer) {
     Serving g;
     Table& t = g.sunbed();
     const int customers = g.gm().cNum;
@@ -288,9 +288,30 @@ TEST(TableServing, DrinkAndFoodTogetherEachPayAndEachCallACustomer) {
     t.FastFoodStart();
     g.run(5.2f);
     EXPECT_EQ(g.pile().moneyNum(), 4);
-    EXPECT_EQ(g.gm().cNum, customers + 2);
+    // One customer was served, so one comes next; a second would sit beside it unserved for good.
+    EXPECT_EQ(g.gm().cNum, customers + 1);
     EXPECT_FALSE(t.isDrink);
     EXPECT_FALSE(t.isFastFood);
+}
+
+TEST(TableServing, FoodFinishingAfterTheNextCustomerSatLeavesThatCustomerSeated) {
+    Serving g;
+    Table& t = g.sunbed();
+    const int customers = g.gm().cNum;
+    t.DrinkStart();
+    g.run(2.0f);
+    t.FastFoodStart();
+    g.run(3.1f);  // the drink is done: its customer leaves and the next is called
+    EXPECT_EQ(g.gm().cNum, customers + 1);
+    EXPECT_FALSE(t.isCustomer);
+    GameObject& next = g.scene().createObject("Next");
+    t.customer = next;
+    t.CustomerStart();
+    g.run(2.1f);  // the first customer's food is done too
+    EXPECT_EQ(g.pile().moneyNum(), 4);
+    EXPECT_EQ(g.gm().cNum, customers + 1);
+    EXPECT_TRUE(t.isCustomer) << "the customer who just sat down is still there to be served";
+    EXPECT_EQ(t.customer, &next);
 }
 
 TEST(TableServing, TheServedCustomerLeavesNotTheOneOnItsWay) {

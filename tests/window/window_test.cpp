@@ -3,6 +3,7 @@
 // carrying a fortune.
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
+#include <sys/wait.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -308,8 +309,11 @@ TEST_F(WindowBuild, UnwritablePictureIsAnErrorNotASuccess) {
     const GameRun r = runGame("--prefs " + path("c.sqlite3") +
                               " --seconds 0.1 --scene " RESORT_FIXTURE_DIR "/window_art.json --screenshot " +
                               path("no/such/dir/x.png"));
-    EXPECT_NE(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("cannot write the screenshot"), std::string::npos) << r.out;
+    // Refused before the game runs, like every bad argument.
+    ASSERT_TRUE(WIFEXITED(r.status)) << r.out;
+    EXPECT_EQ(WEXITSTATUS(r.status), 2) << r.out;
+    EXPECT_NE(r.out.find("--screenshot"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("its folder does not exist"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -83,7 +83,8 @@ const PoseState& Poser::state(const Animator& a) {
     s.carry = approach(s.carry, a.getBool("carry"), dt);
     s.sit = approach(s.sit, a.getBool("sit"), dt);
     s.slide = approach(s.slide, a.getBool("slide"), dt);
-    s.work = approach(s.work, a.getBool("work"), dt);
+    // Producers fire "work" and "idle" triggers; a worker is busy while the last of the two was "work".
+    s.work = approach(s.work, a.getBool("work") || a.triggerCount("work") > a.triggerCount("idle"), dt);
     if (fresh) s.phase = static_cast<float>(reinterpret_cast<uintptr_t>(&a) % 628) / 100.0f;
     const float rate = (s.swim > 0.5f ? 1.1f : 1.7f) * std::max(0.0f, a.speed);
     s.phase = std::fmod(s.phase + dt_ * rate * kTwoPi, kTwoPi * 100.0f);

@@ -10,9 +10,9 @@
 //                                             raised sliding, busy working
 //   "Head"                      nods a little walking
 // Colourless materials inside a character take the colour of its "Body" child (Animator::bodyPart).
-// The parameters read are the booleans "walk", "swim", "carry", "sit", "slide", "work"; the Animator's
-// speed scales the rhythm. Poses ease in and out over a few frames. Game state is never touched: the
-// pose exists only in what is drawn.
+// The parameters read are the booleans "walk", "swim", "carry", "sit", "slide", "work" (also working
+// while more "work" than "idle" triggers have been fired); the Animator's speed scales the rhythm. Poses
+// ease in and out over a few frames. Game state is never touched: the pose exists only in what is drawn.
 #pragma once
 
 #include <string_view>
