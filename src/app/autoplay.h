@@ -87,6 +87,9 @@ class Autoplay {
 
     void refresh(Scene& scene);
     void choose(const Hero& hero, double now);
+    bool chooseFullPile(const Hero& hero, double now);
+    bool helpersHired() const;
+    bool chooseDeposit(const Hero& hero, double now);
     bool finished(const Hero& hero, double now) const;
     bool skipped(Task task, int index, double now) const;
     void giveUp(double now, double forSeconds);
@@ -130,6 +133,7 @@ class Autoplay {
     // A kitchen round may go before collecting money from this time on (one every kKitchenRound s).
     double kitchenRoundAt_ = 0.0;
 
+    double moneyRoundAt_ = 0.0;
     Goal goal_;
     Tally tally_;
     bool fingerDown_ = false;

@@ -156,6 +156,11 @@ TEST(Economy, AFirstSessionKeepsClimbingAndEveryPurchasePaysBack) {
         SCOPED_TRACE(s.name);
         EXPECT_GE(s.boughtAt, 0.0) << "never bought";
         EXPECT_GT(s.earned, 0.0) << "earns nothing";
+        if (s.price > 0.0f && s.boughtAt > 0.0) {
+            // Its price back, at what it earned over the rest of the session.
+            const double payback = s.price / (s.earned / ((kSession - s.boughtAt) / 60.0));
+            EXPECT_LT(payback, 12.0) << "minutes to earn its price back";
+        }
     }
 }
 
