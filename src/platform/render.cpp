@@ -12,6 +12,7 @@ namespace resort {
 RESORT_REGISTER_COMPONENT(MeshRenderer);
 RESORT_REGISTER_COMPONENT(SkinnedMeshRenderer);
 RESORT_REGISTER_COMPONENT(ParticleEffect);
+RESORT_REGISTER_COMPONENT(Light);
 
 // ---- Material ----
 
@@ -339,6 +340,17 @@ bool SkinnedMeshRenderer::setBlendShapeWeight(int index, float weight) {
 void SkinnedMeshRenderer::visitFields(FieldVisitor& v) {
     MeshRenderer::visitFields(v);
     v("blendShapeWeights", weights_);
+}
+
+// ---- Light ----
+
+Vec3 Light::towardsLight() const {
+    return -transform().forward();
+}
+
+void Light::visitFields(FieldVisitor& v) {
+    v("color", color);
+    v("intensity", intensity);
 }
 
 // ---- ParticleEffect ----

@@ -152,6 +152,21 @@ class SkinnedMeshRenderer : public MeshRenderer {
     std::vector<float> weights_;
 };
 
+// A directional light: it shines along its object's forward (+z). The window build lights the scene
+// with the first one it finds (a fixed sun when there is none); the headless build only keeps it.
+class Light : public Component {
+  public:
+    RESORT_COMPONENT(Light)
+
+    Color color{1.0f, 1.0f, 1.0f, 1.0f};
+    float intensity = 1.0f;
+
+    // Unit vector from the lit scene towards the light.
+    Vec3 towardsLight() const;
+
+    void visitFields(FieldVisitor& v) override;
+};
+
 // A particle effect; the headless build keeps only whether it plays. Without `loop` it stops by itself
 // `duration` seconds of game time after it started.
 class ParticleEffect : public Behaviour {

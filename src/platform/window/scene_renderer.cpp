@@ -103,7 +103,9 @@ const char* kShadowFragment = R"(
 void main() {}
 )";
 
-const Vec3 kSunDir = glm::normalize(Vec3(-0.45f, 1.0f, -0.55f));  // towards the sun
+// Towards the sun, and its colour, when the scene has no Light.
+const Vec3 kSunDir = glm::normalize(Vec3(-0.45f, 1.0f, -0.55f));
+const Vec3 kSunColor(0.64f, 0.6f, 0.52f);
 const Vec3 kSky(0.53f, 0.80f, 0.95f);
 constexpr float kParticleCount = 18.0f;
 
@@ -332,7 +334,7 @@ int SceneRenderer::meshIndex(const std::string& name) {
 void SceneRenderer::fitShadow() {
     // The ground seen through the screen's corners and centre, in the light's frame.
     const Vec2 screen = view_.screenSize();
-    const Vec3 up = std::abs(kSunDir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
+    const Vec3 up = std::abs(sunDir_.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
     std::vector<Vec3> points;
     for (Vec2 s : {Vec2(0, 0), Vec2(screen.x, 0), Vec2(0, screen.y), screen, screen * 0.5f}) {
         const Ray ray = view_.screenPointToRay(s);
@@ -343,7 +345,7 @@ void SceneRenderer::fitShadow() {
     Vec3 centre(0.0f);
     for (const Vec3& p : points) centre += p;
     centre /= static_cast<float>(points.size());
-    lightView_ = glm::lookAt(centre + kSunDir * 60.0f, centre, up);
+    lightView_ = glm::lookAt(centre + sunDir_ * 60.0f, centre, up);
     lightMin_ = Vec3(1e9f);
     lightMax_ = Vec3(-1e9f);
     for (const Vec3& p : points)
@@ -566,12 +568,32 @@ void SceneRenderer::drawBatches(bool shadowPass, bool transparent) {
         }
 }
 
+void SceneRenderer::readLight(Scene& scene) {
+    // Looked up again only when the scene changed or its light went away; a scene without one is
+    // searched again now and then, not every frame.
+    const uint64_t frame = scene.engine().time().frameCount;
+    if (!light_ && (&scene != lightScene_ || frame >= lightRetryFrame_)) {
+        light_ = scene.findObjectOfType<Light>();
+        lightScene_ = &scene;
+        lightRetryFrame_ = frame + 120;
+    }
+    sunDir_ = kSunDir;
+    sunColor_ = kSunColor;
+    if (!light_ || !light_->isActiveAndEnabled()) return;
+    const Vec3 towards = light_->towardsLight();
+    // A light from below the horizon would leave the ground black and the shadows inside out.
+    if (towards.y < 0.05f || towards != towards) return;
+    sunDir_ = towards;
+    sunColor_ = kSunColor * Vec3(light_->color) * std::max(light_->intensity, 0.0f);
+}
+
 void SceneRenderer::draw(Scene& scene, const Viewport& vp) {
     stats_ = {};
     time_ = scene.engine().time().time;
     const Camera* main = scene.cameras().mainCamera();
     view_ = main ? main->view() : scene.cameras().view();
     viewProj_ = view_.projectionMatrix() * view_.viewMatrix();
+    readLight(scene);
     fitShadow();
 
     for (auto* set : {&opaque_, &transparent_})
@@ -621,8 +643,8 @@ void SceneRenderer::draw(Scene& scene, const Viewport& vp) {
     glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, glm::value_ptr(viewProj_));
     glUniformMatrix4fv(uLight_, 1, GL_FALSE, glm::value_ptr(lightViewProj_));
     glUniform1f(uTime_, static_cast<float>(std::fmod(time_, 1000.0)));
-    glUniform3fv(uSunDir_, 1, glm::value_ptr(kSunDir));
-    glUniform3f(uSunColor_, 0.64f, 0.6f, 0.52f);
+    glUniform3fv(uSunDir_, 1, glm::value_ptr(sunDir_));
+    glUniform3fv(uSunColor_, 1, glm::value_ptr(sunColor_));
     glUniform3f(uSky_, 0.42f, 0.46f, 0.54f);
     glUniform3f(uGround_, 0.36f, 0.33f, 0.3f);
     glUniform3fv(uCamPos_, 1, glm::value_ptr(view_.pose().position));

@@ -1,16 +1,16 @@
 // Draws the 3D scene with OpenGL ES 3.0: every active MeshRenderer with its object's world pose and its
-// own materials, batched by mesh and part into instanced draws; a sun with soft wrap-around shading and
-// a shadow map fitted to what the camera sees; animated water; characters posed from their Animators;
-// particle effects as bursts of confetti.
+// own materials, batched by mesh and part into instanced draws; a sun (the scene's first Light) with soft
+// wrap-around shading and a shadow map fitted to what the camera sees; animated water; characters posed
+// from their Animators; particle effects as bursts of confetti.
 //
 // Material conventions: "_BaseColor" tints (its alpha below 1 draws the object see-through); "_BaseMap"
 // names a procedural texture (see textures.h) with its offset and tiling. A mesh's parts take material
 // slots in order (box: 0 top and bottom, 1 the four sides; cylinder and cone: 0 the caps, 1 the side;
-// canopy: 0 top, 1 underside; sunbed: 0 frame, 1 cushion); parts past the last slot use the last slot.
-// Inside a character (an object with an Animator), a material that sets no "_BaseColor" takes the colour
-// of the nearest object above it with a mesh renderer, or, with none between it and the character, the
-// colour of the character's body child (Animator::bodyPart, "Body" by default): limbs match the skin the game
-// gives the body, and the trimmings of a garment the colour it gives the garment.
+// canopy: 0 top, 1 underside; sunbed: 0 frame, 1 cushion; banana: 0 body, 1 tips); parts past the last slot
+// use the last slot. Inside a character (an object with an Animator), a material that sets no "_BaseColor"
+// takes the colour of the nearest object above it with a mesh renderer, or, with none between it and the
+// character, the colour of the character's body child (Animator::bodyPart, "Body" by default): limbs match
+// the skin the game gives the body, and the trimmings of a garment the colour it gives the garment.
 #pragma once
 
 #include <memory>
@@ -30,6 +30,7 @@ class GameObject;
 class MeshRenderer;
 class Material;
 class ParticleEffect;
+class Light;
 class Canvas;
 class Component;
 class Animator;
@@ -138,6 +139,7 @@ class SceneRenderer {
     void addParticles(const ParticleEffect& p, const Mat4& world);
     void addInstance(int mesh, int part, const Mat4& world, const Vec4& color, const Vec4& st, int layer,
                      float blend);
+    void readLight(Scene& scene);
     void fitShadow();
     void upload();
     void drawBatches(bool shadowPass, bool transparent);
@@ -162,6 +164,10 @@ class SceneRenderer {
     CameraView view_;
     Mat4 viewProj_{1.0f}, lightViewProj_{1.0f};
     Mat4 lightView_{1.0f};
+    Ref<Light> light_;
+    const Scene* lightScene_ = nullptr;
+    uint64_t lightRetryFrame_ = 0;
+    Vec3 sunDir_{0.0f, 1.0f, 0.0f}, sunColor_{1.0f};
     Vec3 lightMin_{0.0f}, lightMax_{0.0f};
     double time_ = 0.0;
     int sphereMesh_ = -1;

@@ -322,6 +322,44 @@ Shape canopy() {
     return b.finish();
 }
 
+// A banana-boat float: a tube along z from -1 to 1, about 0.5 across at its middle, tapering and
+// curving up towards both ends; part 0 the body, part 1 the dark tips.
+Shape banana() {
+    Builder b;
+    constexpr int kRings = 24, kSides = 12;
+    constexpr float kTip = 0.1f;  // share of the length at each end drawn as the tip
+    auto spine = [](float z) { return Vec3(0.0f, 0.28f * z * z + 0.3f * std::pow(z, 6.0f), z); };
+    auto radius = [](float z) { return std::max(0.05f, 0.27f * std::pow(1.0f - z * z, 0.4f)); };
+    for (int part = 0; part < 2; ++part) {
+        for (int r = 0; r < kRings; ++r) {
+            const float t0 = static_cast<float>(r) / kRings, t1 = static_cast<float>(r + 1) / kRings;
+            const float mid = (t0 + t1) * 0.5f;
+            const bool tip = mid < kTip || mid > 1.0f - kTip;
+            if (tip != (part == 1)) continue;
+            const float z0 = -1.0f + 2.0f * t0, z1 = -1.0f + 2.0f * t1;
+            const Vec3 c0 = spine(z0), c1 = spine(z1);
+            const Vec3 along = glm::normalize(c1 - c0);
+            const Vec3 side(1, 0, 0), up = glm::normalize(glm::cross(side, along));
+            for (int s = 0; s < kSides; ++s) {
+                const float a0 = 2.0f * kPi * static_cast<float>(s) / kSides;
+                const float a1 = 2.0f * kPi * static_cast<float>(s + 1) / kSides;
+                auto at = [&](const Vec3& c, float z, float a) {
+                    return c + (side * std::sin(a) + up * std::cos(a)) * radius(z);
+                };
+                auto normal = [&](float a) { return glm::normalize(side * std::sin(a) + up * std::cos(a)); };
+                const uint32_t i0 = b.vertex(at(c0, z0, a0), normal(a0), {t0, 0});
+                const uint32_t i1 = b.vertex(at(c1, z1, a0), normal(a0), {t1, 0});
+                const uint32_t i2 = b.vertex(at(c1, z1, a1), normal(a1), {t1, 1});
+                const uint32_t i3 = b.vertex(at(c0, z0, a1), normal(a1), {t0, 1});
+                b.tri(i0, i2, i1);
+                b.tri(i0, i3, i2);
+            }
+        }
+        b.endPart();
+    }
+    return b.finish();
+}
+
 // A beach lounger 1 wide and 2 long, the backrest at -z; part 0 the frame, part 1 the cushion.
 Shape sunbed() {
     Builder b;
@@ -368,10 +406,10 @@ struct Entry {
 };
 
 const Entry kShapes[] = {
-    {"box", box},       {"cylinder", cylinder}, {"sphere", sphere}, {"capsule", capsule},
-    {"plane", plane},   {"quad", quad},         {"disc", flatDisc}, {"cone", cone},
-    {"dome", dome},     {"torus", torus},       {"wedge", wedge},   {"halfpipe", halfPipe},
-    {"canopy", canopy}, {"sunbed", sunbed},     {"note", note},     {"frond", frond},
+    {"box", box},     {"cylinder", cylinder}, {"sphere", sphere}, {"capsule", capsule}, {"plane", plane},
+    {"quad", quad},   {"disc", flatDisc},     {"cone", cone},     {"dome", dome},       {"torus", torus},
+    {"wedge", wedge}, {"halfpipe", halfPipe}, {"canopy", canopy}, {"sunbed", sunbed},   {"note", note},
+    {"frond", frond}, {"banana", banana},
 };
 
 }  // namespace

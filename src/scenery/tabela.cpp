@@ -1,0 +1,7 @@
+#include "scenery/tabela.h"
+
+namespace resort {
+
+RESORT_REGISTER_COMPONENT(Tabela);
+
+}  // namespace resort
