@@ -252,12 +252,17 @@ struct PrefStore::Db {
     }
 
     void requestCheckpoint() {
+#ifdef __EMSCRIPTEN__
+        // No threads in the browser build; its log is small (the page copies the file after a checkpoint).
+        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+#else
         {
             std::lock_guard<std::mutex> lock(mutex);
             checkpointWanted = true;
         }
         if (!checkpointer.joinable()) checkpointer = std::thread([this] { runCheckpointer(); });
         wake.notify_one();
+#endif
     }
 
     void runCheckpointer() {
@@ -781,6 +786,8 @@ bool PrefStore::transact(bool durable, bool mayRetry) {
     dirty_.clear();
     clearPending_ = false;
     saveFailed_ = false;
+    ++commits_;
+    if (durable) ++durableCommits_;
     busyReported_ = false;
     if (!saveProblem_.empty()) {
         saveProblem_.clear();

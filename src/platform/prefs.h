@@ -92,6 +92,10 @@ class PrefStore {
     std::vector<PrefEntry> allEntries() const;
     const PrefOpenReport& openReport() const { return report_; }
     bool hasPendingWrites() const { return clearPending_ || !dirty_.empty(); }
+    // Saves that reached the file so far, and those of them made with saveDurable (a host that copies the
+    // file elsewhere watches these).
+    uint64_t commitCount() const { return commits_; }
+    uint64_t durableCommitCount() const { return durableCommits_; }
 
     // Write-ahead-log pages after which the background copy starts (about 4 MB of log), and after which,
     // if saves come too fast for it ever to finish, one save waits for a full copy (about 32 MB).
@@ -111,6 +115,8 @@ class PrefStore {
     std::set<std::string, std::less<>> dirty_;
     bool clearPending_ = false;
     bool saveFailed_ = false;
+    uint64_t commits_ = 0;
+    uint64_t durableCommits_ = 0;
     bool unsynced_ = false;  // a commit since the last flush may be lost on power loss
     double retryDelaySeconds_ = defaultRetryDelaySeconds;
     double nextAttempt_ = 0.0;  // monotonic seconds

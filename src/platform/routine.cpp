@@ -65,7 +65,7 @@ void Routines::stopEntry(Entry& e) {
 
 // Entries only move in update()'s compaction, never while a routine runs, so `index` stays valid.
 void Routines::resume(size_t index) {
-    const Routine::Handle h = entries_[index].handle;
+    Routine::Handle h = entries_[index].handle;  // not const: resume() is not a const member everywhere
     Routine::promise_type& p = h.promise();
     p.running = true;
     h.resume();
@@ -82,7 +82,7 @@ void Routines::rethrowPending() {
 }
 
 RoutineHandle Routines::start(Component& owner, Routine routine) {
-    const Routine::Handle h = std::exchange(routine.handle_, {});
+    Routine::Handle h = std::exchange(routine.handle_, {});
     if (!h) return {};
     GameObject& object = owner.gameObject();
     if (object.destroyed() || !object.activeInHierarchy()) {

@@ -22,10 +22,22 @@
 // (a capturing lambda's captures die before the routine resumes); members may be used freely, since the
 // routine never outlives its owner.
 //
-// This is the only engine header that includes <coroutine>.
+// This is the only engine header that includes <coroutine>. The browser build's libc++ still has the
+// coroutine library only as <experimental/coroutine>; its names are brought into std here, so the code
+// below reads the same in both builds.
 #pragma once
 
+#if __has_include(<coroutine>)
 #include <coroutine>
+#else
+#include <experimental/coroutine>
+namespace std {
+using std::experimental::coroutine_handle;
+using std::experimental::coroutine_traits;
+using std::experimental::suspend_always;
+using std::experimental::suspend_never;
+}  // namespace std
+#endif
 #include <cstdint>
 #include <exception>
 #include <utility>

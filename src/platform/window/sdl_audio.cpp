@@ -1,6 +1,8 @@
 #include "platform/window/sdl_audio.h"
 
+#ifndef __EMSCRIPTEN__
 #include <SDL2/SDL.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -134,6 +136,8 @@ std::vector<float> synthesiseClip(const std::string& name, int rate) {
     return out;
 }
 
+// The browser build keeps the synthesis and the mixer and streams them through a device of its own.
+#ifndef __EMSCRIPTEN__
 SdlAudio::~SdlAudio() {
     if (device_) {
         SDL_CloseAudioDevice(device_);
@@ -170,6 +174,12 @@ void SdlAudio::callback(void* self, uint8_t* stream, int bytes) {
     audio->mix(reinterpret_cast<float*>(stream), bytes / static_cast<int>(2 * sizeof(float)),
                audio->deviceRate_);
 }
+#else
+SdlAudio::~SdlAudio() = default;
+bool SdlAudio::openDevice() {
+    return false;
+}
+#endif
 
 void SdlAudio::mix(float* out, int frames, int outRate) {
     std::memset(out, 0, static_cast<size_t>(frames) * 2 * sizeof(float));
@@ -248,7 +258,9 @@ void SdlAudio::setVoiceVolume(VoiceId id, float volume) {
 void SdlAudio::setDevicePaused(bool paused) {
     Audio::setDevicePaused(paused);
     devicePausedFlag_ = paused;
+#ifndef __EMSCRIPTEN__
     if (device_) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+#endif
 }
 
 void SdlAudio::setMuted(bool muted) {
