@@ -91,6 +91,7 @@ void Autoplay::refresh(Scene& scene) {
     refreshKitchen(scene);
     goal_ = Goal();
     skips_.clear();
+    refreshMenus(scene);
 }
 
 int Autoplay::carried(const Hero& hero) const {
@@ -188,6 +189,7 @@ void Autoplay::choose(const Hero& hero, double now) {
               now);
         return;
     }
+    if (chooseMenuVisit(hero, now)) return;
 
     // A busy resort always has someone waiting for a drink: full piles and the kitchen get their turns
     // before the next round of drinks.
@@ -356,6 +358,9 @@ bool Autoplay::finished(const Hero& hero, double now) const {
             return !hero.isInPool;
         case Task::idle:
             return goal_.arrived && now - goal_.arrivedAt >= kIdleTime;
+        case Task::upgrade:
+        case Task::wheel:
+            return menuVisitFinished(now);
         case Task::gatherIngredients:
         case Task::dropIngredients:
         case Task::fetchSushi:
@@ -385,6 +390,7 @@ void Autoplay::step() {
         return;
     }
     const double now = engine_.time().time;
+    if (menuStep(now)) return;
     // While a menu holds the hero nothing steers; the finger stays up until it closes.
     if (!hero->isStart || hero->isFinish || !hero->isMove) {
         release();

@@ -15,6 +15,9 @@ class GameManager;
 class Hero;
 class Table;
 class MoneySpawn;
+class Upgrade;
+class Bonus;
+class Button;
 class FishSpawn;
 class KitchenArea;
 class SushiSpawn;
@@ -31,6 +34,8 @@ class Autoplay {
         deposit,
         leavePool,
         idle,
+        upgrade,
+        wheel,
         // The kitchen: ingredients from their producers to the stacks, sushi from a maker to a table.
         gatherIngredients,
         dropIngredients,
@@ -43,6 +48,9 @@ class Autoplay {
         int served = 0;     // drinks handed over at a station
         int bought = 0;     // stations whose purchase it finished
         int abandoned = 0;  // targets given up after a timeout
+        int upgrades = 0;   // upgrade-panel purchases, hires included
+        int hires = 0;      // assistants hired
+        int spins = 0;      // bonus-wheel spins
         int ingredientsDropped = 0;
         int sushiServed = 0;  // sushi handed over at a station
     };
@@ -132,6 +140,26 @@ class Autoplay {
     int droppedBefore_ = 0;
     // A kitchen round may go before collecting money from this time on (one every kKitchenRound s).
     double kitchenRoundAt_ = 0.0;
+
+    // ---- Menus (autoplay_menus.cpp): visits to the upgrade spot and the bonus wheel, and taps inside ----
+    void refreshMenus(Scene& scene);
+    // Handles an open menu by taps; true while one is open (nothing else steers then).
+    bool menuStep(double now);
+    // Starts a walk to the upgrade spot or the wheel when a visit would buy or spin something.
+    bool chooseMenuVisit(const Hero& hero, double now);
+    bool menuVisitFinished(double now) const;
+    // The cheapest upgrade the balance covers, or null.
+    Button* affordableUpgrade() const;
+    void tapButton(const Button& button, double now);
+
+    Ref<Upgrade> upgrade_;
+    Ref<Bonus> bonus_;
+    ObjectRef upgradeSpot_;
+    ObjectRef bonusSpot_;
+    double nextTapAt_ = 0.0;
+    int boughtThisVisit_ = 0;
+    double menuOpenedAt_ = -1.0;
+    bool menuWasOpen_ = false;
 
     double moneyRoundAt_ = 0.0;
     Goal goal_;

@@ -8,6 +8,7 @@
 
 #include "app/kitchen_dump.h"
 #include "core/game_manager.h"
+#include "core/menu_panel.h"
 #include "platform/engine.h"
 #include "platform/numtext.h"
 #include "platform/prefs.h"
@@ -89,6 +90,13 @@ void writeStateDump(const Engine& engine, const std::string& path) {
             s.set("amount", t->amount);
             s.set("tip", t->tip);
         }
+        // Every menu panel by its object's name, and whether it is up.
+        std::vector<MenuPanel*> panels;
+        scene->findObjectsOfType(panels, true);
+        StateWriter menus = w.object("menus");
+        for (const MenuPanel* m : panels)
+            if (const auto* c = dynamic_cast<const Component*>(m))
+                menus.set(c->gameObject().name(), m->IsOpen());
         if (const GameObject* heroObject = scene->find("Hero")) {
             if (const Hero* hero = heroObject->getComponent<Hero>()) {
                 StateWriter h = w.object("hero");

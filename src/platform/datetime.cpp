@@ -38,11 +38,11 @@ struct ZoneAt {
 ZoneAt zoneAtUtc(int64_t utcTicks) {
     if (utcTicks < 0) utcTicks = 0;
     if (utcTicks > kMaxTicks) utcTicks = kMaxTicks;
-    const time_t seconds = static_cast<time_t>(floorDiv(utcTicks - kUnixEpochTicks, kTicksPerSecond));
+    const time_t seconds = static_cast<time_t>(floorDiv(utcTicks - kUnixEpochTicks, kCalendarTicksPerSecond));
     tzset();
     std::tm tm{};
     if (!localtime_r(&seconds, &tm)) return {};
-    return {static_cast<int64_t>(tm.tm_gmtoff) * kTicksPerSecond, tm.tm_isdst > 0};
+    return {static_cast<int64_t>(tm.tm_gmtoff) * kCalendarTicksPerSecond, tm.tm_isdst > 0};
 }
 
 // A local reading together with the offset it was made with, so that the repeated hour keeps its pass.
@@ -57,7 +57,7 @@ DateTime localReading(int64_t localTicks, int64_t offset) {
 int64_t ticksFromCivil(int year, int month, int day, int hour, int minute, int second) {
     const int64_t days = daysFromCivil(year, month, day);
     return kUnixEpochTicks + days * kTicksPerDay + hour * kTicksPerHour +
-           (int64_t{minute} * 60 + second) * kTicksPerSecond;
+           (int64_t{minute} * 60 + second) * kCalendarTicksPerSecond;
 }
 
 CivilTime civilFromTicks(int64_t ticks) {
@@ -72,14 +72,14 @@ CivilTime civilFromTicks(int64_t ticks) {
     const int64_t d = doy - (153 * mp + 2) / 5 + 1;
     const int64_t m = mp < 10 ? mp + 3 : mp - 9;
     const int64_t y = yoe + era * 400 + (m <= 2 ? 1 : 0);
-    const int64_t secs = inDay / kTicksPerSecond;
+    const int64_t secs = inDay / kCalendarTicksPerSecond;
     return {static_cast<int>(y),
             static_cast<int>(m),
             static_cast<int>(d),
             static_cast<int>(secs / 3600),
             static_cast<int>(secs / 60 % 60),
             static_cast<int>(secs % 60),
-            inDay % kTicksPerSecond};
+            inDay % kCalendarTicksPerSecond};
 }
 
 int64_t nowUtcTicks() {
@@ -97,9 +97,12 @@ DateTime nowUtc() {
 }
 
 DateTime nowLocal() {
-    const int64_t utc = nowUtcTicks();
-    const int64_t offset = utcOffsetAtUtc(utc);
-    return localReading(utc + offset, offset);
+    return localFromUtc(nowUtcTicks());
+}
+
+DateTime localFromUtc(int64_t utcTicks) {
+    const int64_t offset = utcOffsetAtUtc(utcTicks);
+    return localReading(utcTicks + offset, offset);
 }
 
 int64_t utcOffsetAtUtc(int64_t utcTicks) {
@@ -197,7 +200,7 @@ std::string formatSpan(int64_t ticks) {
     const bool negative = ticks < 0;
     const uint64_t magnitude = negative ? ~static_cast<uint64_t>(ticks) + 1 : static_cast<uint64_t>(ticks);
     const uint64_t perDay = static_cast<uint64_t>(kTicksPerDay);
-    const uint64_t perSecond = static_cast<uint64_t>(kTicksPerSecond);
+    const uint64_t perSecond = static_cast<uint64_t>(kCalendarTicksPerSecond);
     const uint64_t days = magnitude / perDay;
     const uint64_t seconds = magnitude % perDay / perSecond;
     const uint64_t fraction = magnitude % perSecond;

@@ -9,8 +9,9 @@
 
 namespace resort {
 
-inline constexpr int64_t kTicksPerSecond = 10'000'000;
-inline constexpr int64_t kTicksPerHour = 3600 * kTicksPerSecond;
+// Calendar ticks are 100 ns, not the game clock's nanosecond ticks (platform/time.h).
+inline constexpr int64_t kCalendarTicksPerSecond = 10'000'000;
+inline constexpr int64_t kTicksPerHour = 3600 * kCalendarTicksPerSecond;
 inline constexpr int64_t kTicksPerDay = 24 * kTicksPerHour;
 inline constexpr int64_t kMaxTicks = 3'155'378'975'999'999'999;      // 9999-12-31 23:59:59.9999999
 inline constexpr int64_t kUnixEpochTicks = 621'355'968'000'000'000;  // 1970-01-01 00:00:00
@@ -38,6 +39,8 @@ int64_t nowUtcTicks();
 int64_t nowLocalTicks();
 DateTime nowUtc();
 DateTime nowLocal();
+// The local clock's reading of a UTC instant, as nowLocal() would give it at that instant.
+DateTime localFromUtc(int64_t utcTicks);
 
 // The local zone's offset from UTC, in ticks (east positive), in effect at a UTC instant. Instants outside
 // the representable range use the offset at its first or last tick.

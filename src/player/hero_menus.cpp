@@ -1,15 +1,27 @@
-// The menus the hero opens from its zones (placeholder until the upgrade panel and the bonus wheel exist):
-// with no menu to show, the hero gets its movement back at once.
+// The menus the hero opens from its zones. A zone whose panel is missing (a scene without menus) gives the
+// hero its movement back at once rather than leaving it frozen.
+#include "core/menu_panel.h"
 #include "player/hero.h"
 
 namespace resort {
 
+namespace {
+
+bool openPanel(const ObjectRef& panel) {
+    MenuPanel* menu = panel ? panel->getComponent<MenuPanel>() : nullptr;
+    if (!menu) return false;
+    menu->OpenButton();
+    return true;
+}
+
+}  // namespace
+
 void Hero::OpenUpgradePanel() {
-    isMove = true;
+    if (!openPanel(upgradePanel)) isMove = true;
 }
 
 void Hero::OpenBonusPanel() {
-    isMove = true;
+    if (!openPanel(bonusPanel)) isMove = true;
 }
 
 }  // namespace resort

@@ -73,9 +73,9 @@ TEST_F(DateTimeTest, OffsetFollowsTheZoneRulesAcrossDaylightSaving) {
     const int64_t forward = ticksFromCivil(2024, 3, 10, 7, 0, 0);
     const int64_t back = ticksFromCivil(2024, 11, 3, 6, 0, 0);
     EXPECT_EQ(utcOffsetAtUtc(ticksFromCivil(2024, 1, 15)), -5 * kTicksPerHour);
-    EXPECT_EQ(utcOffsetAtUtc(forward - kTicksPerSecond), -5 * kTicksPerHour);
+    EXPECT_EQ(utcOffsetAtUtc(forward - kCalendarTicksPerSecond), -5 * kTicksPerHour);
     EXPECT_EQ(utcOffsetAtUtc(forward), -4 * kTicksPerHour);
-    EXPECT_EQ(utcOffsetAtUtc(back - kTicksPerSecond), -4 * kTicksPerHour);
+    EXPECT_EQ(utcOffsetAtUtc(back - kCalendarTicksPerSecond), -4 * kTicksPerHour);
     EXPECT_EQ(utcOffsetAtUtc(back), -5 * kTicksPerHour);
 
     // Local readings: the skipped 02:30 and the repeated 01:30 take standard time unless told otherwise.
@@ -87,7 +87,7 @@ TEST_F(DateTimeTest, OffsetFollowsTheZoneRulesAcrossDaylightSaving) {
     zone("UTC0");
     EXPECT_EQ(utcOffsetAtUtc(forward), 0);
     zone("IST-5:30");
-    EXPECT_EQ(utcOffsetAtUtc(forward), 5 * kTicksPerHour + 30 * 60 * kTicksPerSecond);
+    EXPECT_EQ(utcOffsetAtUtc(forward), 5 * kTicksPerHour + 30 * 60 * kCalendarTicksPerSecond);
 }
 
 TEST_F(DateTimeTest, LocalClockIsUtcPlusTheOffset) {
@@ -95,7 +95,7 @@ TEST_F(DateTimeTest, LocalClockIsUtcPlusTheOffset) {
     const int64_t utc = nowUtcTicks();
     const int64_t localNow = nowLocalTicks();
     EXPECT_NEAR(static_cast<double>(localNow - utc), static_cast<double>(9 * kTicksPerHour),
-                static_cast<double>(kTicksPerSecond));
+                static_cast<double>(kCalendarTicksPerSecond));
     EXPECT_EQ(nowLocal().kind, DateKind::local);
     EXPECT_EQ(nowUtc().kind, DateKind::utc);
 }
@@ -201,7 +201,7 @@ TEST_F(DateTimeTest, BadStoredTextGivesNoDate) {
 }
 
 TEST_F(DateTimeTest, SpanText) {
-    const int64_t second = kTicksPerSecond;
+    const int64_t second = kCalendarTicksPerSecond;
     struct Case {
         int64_t ticks;
         const char* text;

@@ -101,6 +101,8 @@ SpriteShape spriteShapeOf(std::string_view spriteName) {
     if (contains(s, "ring")) return SpriteShape::Ring;
     if (contains(s, "circle") || contains(s, "knob") || contains(s, "disc")) return SpriteShape::Disc;
     if (contains(s, "arrow")) return SpriteShape::Arrow;
+    if (contains(s, "pie")) return SpriteShape::Pie;
+    if (contains(s, "card")) return SpriteShape::Card;
     if (contains(s, "round")) return SpriteShape::Rounded;
     return SpriteShape::Rect;
 }
@@ -247,12 +249,18 @@ void UiPainter::sprite(SpriteShape s, const Rect& r, const Color& c, bool filled
         case SpriteShape::Rounded:
             roundedRect(r, std::min(w, h) * 0.3f, c, r.min.x + w * amount);
             break;
+        case SpriteShape::Card:
+            roundedRect(r, std::min(w, h) * 0.1f, c, r.min.x + w * amount);
+            break;
         case SpriteShape::Disc:
         case SpriteShape::Ring:
             if (filled && amount < 0.999f)
                 disc(centre, std::min(w, h) * 0.5f, Color(c.r, c.g, c.b, c.a * 0.25f), 1.0f,
                      s == SpriteShape::Ring, yDown);
             disc(centre, std::min(w, h) * 0.5f, c, amount, s == SpriteShape::Ring, yDown);
+            break;
+        case SpriteShape::Pie:
+            disc(centre, std::min(w, h) * 0.5f, c, amount, false, yDown);
             break;
         case SpriteShape::Arrow: {
             Vec2 uvA = atlasUv(kArrowX, kSpriteY),
@@ -389,9 +397,20 @@ void UiPainter::text(std::string_view s, const Rect& r, float pixelSize, int ali
     }
 }
 
+void UiPainter::turnVertices(size_t first, Vec2 centre, float radians, bool yDown) {
+    const float c = std::cos(radians), s = std::sin(radians) * (yDown ? -1.0f : 1.0f);
+    for (size_t i = first; i < vertices_.size(); ++i) {
+        Vertex& v = vertices_[i];
+        const float dx = v.x - centre.x, dy = v.y - centre.y;
+        v.x = centre.x + dx * c - dy * s;
+        v.y = centre.y + dx * s + dy * c;
+    }
+}
+
 void UiPainter::drawTree(GameObject& o, const Frame& parent, float alpha, bool yDown) {
     if (!o.activeSelf()) return;
     const Frame f = resort::childFrame(parent, o);
+    const size_t first = vertices_.size();
     if (const auto* group = o.getComponent<CanvasGroup>(); group && group->enabled()) alpha *= group->alpha;
     if (alpha <= 0.002f) return;
     const Vec2 a = f.origin + f.scale * f.rectMin, b = f.origin + f.scale * f.rectMax;
@@ -415,6 +434,10 @@ void UiPainter::drawTree(GameObject& o, const Frame& parent, float alpha, bool y
         text(label->text, r, px, label->alignment, c, yDown);
     }
     for (Transform* child : o.transform().children()) drawTree(child->gameObject(), f, alpha, yDown);
+    // The turn about the local z axis, read from where the rotation takes the x axis.
+    const Vec3 x = o.transform().localRotation() * Vec3(1.0f, 0.0f, 0.0f);
+    const float turn = std::atan2(x.y, x.x);
+    if (std::abs(turn) > 1e-5f) turnVertices(first, f.origin, turn, yDown);
 }
 
 void UiPainter::drawWorld(const std::vector<WorldCanvas>& canvases, const std::vector<LooseUi>& loose,

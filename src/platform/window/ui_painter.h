@@ -9,8 +9,11 @@
 // - Image sprites are procedural: "" or unknown names a plain rectangle; names containing "round" a
 //   rounded rectangle, "circle", "knob" or "disc" a disc, "ring" a ring, "money", "cash" or "dollar" the
 //   money icon, "arrow" a down-pointing arrow, "speaker" a loudspeaker with sound waves ("speaker muted" or
-//   "speaker off": crossed out, without waves). A filled image fills left to right, a disc or ring
-//   clockwise from the top over a faint track of the whole shape.
+//   "speaker off": crossed out, without waves), "pie" a disc slice with no track (wheel sectors), "card" a
+//   rectangle with gently rounded corners (menu panels and cards). A filled image fills left to right, a
+//   disc or ring clockwise from the top over a faint track of the whole shape.
+// - A screen canvas object turned about its z axis (local rotation) is drawn turned about its pivot, with
+//   everything under it (a wheel and its sectors); layout and hit tests still ignore the turn.
 // - A Label or Image on an object under no canvas is drawn in the world where its object is: a label
 //   faces the camera, its text fontSize / 30 units tall (times the object's scale); an image is a 2 x 2
 //   square in its object's local x-z plane (lying flat, facing up, unless the object is turned).
@@ -36,7 +39,7 @@ class Canvas;
 
 namespace resort::gfx {
 
-enum class SpriteShape { Rect, Rounded, Disc, Ring, Money, Arrow, Speaker, SpeakerMuted };
+enum class SpriteShape { Rect, Rounded, Disc, Ring, Money, Arrow, Speaker, SpeakerMuted, Pie, Card };
 SpriteShape spriteShapeOf(std::string_view spriteName);
 
 class UiPainter {
@@ -85,6 +88,8 @@ class UiPainter {
     // the canvas's output space (screen pixels, or the world canvas's local units).
     using Frame = UiFrame;
     void drawTree(GameObject& o, const Frame& parent, float alpha, bool yDown);
+    // Turns the vertices made since `first` by `radians` (counter-clockwise as seen) about `centre`.
+    void turnVertices(size_t first, Vec2 centre, float radians, bool yDown);
     void flush(const Mat4& matrix);
 
     GLuint program_ = 0, vao_ = 0, vbo_ = 0, atlas_ = 0;
