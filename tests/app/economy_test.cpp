@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -14,6 +15,7 @@
 #include "app/autoplay.h"
 #include "core/game_manager.h"
 #include "customers/npc.h"
+#include "menus/upgrade.h"
 #include "stations/money_spawn.h"
 #include "stations/table.h"
 #include "support/game_harness.h"
@@ -34,7 +36,18 @@ class Ledger {
     };
     static constexpr double kPaybackWindow = 300.0;
 
+    // One purchase of any kind, as it happened.
+    struct Purchase {
+        double at = 0.0;
+        std::string what;
+        float price = 0.0f;
+    };
+
     explicit Ledger(Scene& scene) : scene_(&scene) {
+        if (Upgrade* u = scene.findObjectOfType<Upgrade>(true)) {
+            upgrade_ = u;
+            upgradePrices_ = prices(*u);
+        }
         std::vector<Table*> tables;
         scene.findObjectsOfType(tables, true);
         for (Table* t : tables) {
@@ -62,7 +75,18 @@ class Ledger {
             if (tables_[i] && tables_[i]->isBuy && sources_[i].boughtAt < 0.0) {
                 sources_[i].boughtAt = now;
                 purchases_.push_back(i);
+                log_.push_back(Purchase{now, sources_[i].name, sources_[i].price});
             }
+        if (const Upgrade* u = upgrade_.get()) {
+            static const char* const kNames[] = {"capacity", "speed", "assistant", "assistant capacity",
+                                                 "assistant speed"};
+            const std::array<int, 5> now_prices = prices(*u);
+            for (size_t k = 0; k < now_prices.size(); ++k)
+                if (now_prices[k] != upgradePrices_[k])
+                    log_.push_back(Purchase{now, std::string("upgrade: ") + kNames[k],
+                                            static_cast<float>(upgradePrices_[k])});
+            upgradePrices_ = now_prices;
+        }
         for (size_t i = 0; i < piles_.size(); ++i) {
             const MoneySpawn* p = piles_[i].get();
             if (!p) continue;
@@ -89,10 +113,16 @@ class Ledger {
     }
 
     const std::vector<Source>& sources() const { return sources_; }
+    // Every purchase in the order made.
+    const std::vector<Purchase>& log() const { return log_; }
     // Station indices in the order they were bought.
     const std::vector<size_t>& purchases() const { return purchases_; }
 
   private:
+    static std::array<int, 5> prices(const Upgrade& u) {
+        return {u.yourCapacityPrice, u.yourSpeedPrice, u.helperAddPrice, u.helperCapacityPrice,
+                u.helperSpeedPrice};
+    }
     void credit(size_t source, float amount, double now) {
         Source& s = sources_[source];
         s.earned += amount;
@@ -107,6 +137,9 @@ class Ledger {
     std::set<const Npc*> paid_;
     std::vector<Source> sources_;
     std::vector<size_t> purchases_;
+    std::vector<Purchase> log_;
+    Ref<Upgrade> upgrade_;
+    std::array<int, 5> upgradePrices_{};
 };
 
 struct Session : test::GameHarness {
@@ -146,12 +179,20 @@ void printTable(const Ledger& book, double end) {
     }
 }
 
+void printLog(const Ledger& book) {
+    std::printf("%8s  %-26s %8s\n", "at", "purchase", "price");
+    for (const Ledger::Purchase& p : book.log())
+        std::printf("%5d:%02d  %-26s %8.0f\n", static_cast<int>(p.at) / 60, static_cast<int>(p.at) % 60,
+                    p.what.c_str(), p.price);
+}
+
 TEST(Economy, AFirstSessionKeepsClimbingAndEveryPurchasePaysBack) {
     Session g;
     const double kSession = 1800.0;
     g.play(kSession);
     const Ledger& book = g.ledger();
     printTable(book, kSession);
+    printLog(book);
     for (const Ledger::Source& s : book.sources()) {
         SCOPED_TRACE(s.name);
         EXPECT_GE(s.boughtAt, 0.0) << "never bought";
