@@ -1,10 +1,12 @@
-// The window build on this machine's software renderer: the frame time at 720 x 1280 with Scene2 and 30
-// customers, where it goes (simulation, shadows, the rest of the drawing), and the time from start to
-// the first frame on screen. Frame times are per-frame medians (counter "median_ms").
+// The window build on this machine's software renderer: the frame time at 720 x 1280 in the late game
+// (every station bought, 200 customers), where it goes (simulation, shadows, the rest of the drawing),
+// the peak memory, and the time from start to the first frame on screen. Frame times are per-frame
+// medians (counter "median_ms"). Run with MESA_SHADER_CACHE_DISABLE=true for a cold shader cache.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -12,6 +14,7 @@
 
 #include "app/launch.h"
 #include "app/options.h"
+#include "late_game.h"
 #include "platform/animator.h"
 #include "platform/engine.h"
 #include "platform/input.h"
@@ -40,18 +43,6 @@ Options benchOptions() {
     std::filesystem::remove(o.prefsPath);
     o.screenshotPath = "unused.png";
     return o;
-}
-
-// Thirty customers spread over the beach, half of them walking, as a busy resort has them.
-void addCustomers(Scene& scene, int count) {
-    const Template t = scene.findTemplate("Customer");
-    if (!t) return;
-    for (int i = 0; i < count; ++i) {
-        const Vec3 at(-12.0f + static_cast<float>(i % 6) * 5.0f, 0.0f,
-                      -4.0f + static_cast<float>(i / 6) * 5.0f);
-        GameObject& c = scene.instantiate(t, at, eulerDegrees(Vec3(0, static_cast<float>(i * 37), 0)));
-        if (auto* a = c.getComponent<Animator>()) a->setBool(i % 2 ? "walk" : "sit", true);
-    }
 }
 
 double median(std::vector<double> v) {
@@ -93,32 +84,61 @@ bool makeRigOrSkip(benchmark::State& state, Rig& rig) {
     return false;
 }
 
-// mode 0: simulation only; 1: drawn without shadows; 2: drawn with shadows (the game as played).
+long peakResidentKb() {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    long kb = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
+    std::fclose(f);
+    return kb;
+}
+
+// mode 0: simulation only; 1: drawn without shadows; 2: with shadows, every caster drawn every frame;
+// 3: with shadows, still scenery's shadows kept (the game as played).
 void BM_WindowFrame(benchmark::State& state) {
     useSoftwareRendererWithoutDisplay();
     const int mode = static_cast<int>(state.range(0));
+    gfx::registerShapedMeshes();
+    bench::LateGame game(200, false);
+    game.engine().input().setScreenSize(Vec2(720, 1280));
+    game.run(30.0);
     Rig rig;
-    if (!makeRigOrSkip(state, rig)) return;
-    addCustomers(*rig.engine->scene(), 30);
-    rig.renderer->shadows = mode == 2;
+    try {
+        gfx::WindowConfig config;
+        config.hidden = true;
+        rig.window = std::make_unique<gfx::Window>(config);
+        rig.renderer = std::make_unique<gfx::SceneRenderer>();
+        rig.painter = std::make_unique<gfx::UiPainter>(kFont);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    rig.renderer->shadows = mode >= 2;
+    rig.renderer->cacheStillShadows = mode == 3;
+    Engine& engine = game.engine();
+    int redraws = 0;
     if (mode > 0)
-        rig.engine->onRender = [&](Scene& scene) {
+        engine.onRender = [&](Scene& scene) {
             const gfx::Viewport vp = rig.window->viewport();
             rig.renderer->draw(scene, vp);
+            redraws += rig.renderer->stats().stillShadowRedraws;
             rig.painter->drawWorld(rig.renderer->worldCanvases(), rig.renderer->looseUi(),
                                    rig.renderer->viewProjection(), rig.renderer->view().pose().rotation);
             rig.painter->drawScreen(scene, vp, Vec2(720, 1280));
         };
-    // Warm up: shaders compiled, customers started.
-    for (int i = 0; i < 30; ++i) {
-        rig.engine->frame(1.0f / 60.0f);
+    // Warm up: shaders compiled, still scenery settled.
+    for (int i = 0; i < 90; ++i) {
+        game.frame();
         rig.window->swap();
     }
     glFinish();
+    redraws = 0;
     std::vector<double> frames;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        rig.engine->frame(1.0f / 60.0f);
+        game.frame();
         if (mode > 0) {
             rig.window->swap();
             glFinish();
@@ -130,12 +150,16 @@ void BM_WindowFrame(benchmark::State& state) {
     state.counters["median_ms"] = median(frames) * 1000.0;
     state.counters["instances"] = rig.renderer->stats().instances;
     state.counters["draws"] = rig.renderer->stats().draws;
-    rig.engine->onRender = nullptr;
+    state.counters["still_redraws"] = redraws;
+    state.counters["customers"] = game.census().live;
+    state.counters["peak_MB"] = static_cast<double>(peakResidentKb()) / 1024.0;
+    engine.onRender = nullptr;
 }
 BENCHMARK(BM_WindowFrame)
     ->Arg(0)
     ->Arg(1)
     ->Arg(2)
+    ->Arg(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0);

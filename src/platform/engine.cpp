@@ -74,7 +74,15 @@ void Engine::fixedSteps() {
     while (spanReached(fixedAccumulator_, GameTime::kFixedStepTicks)) {
         fixedAccumulator_ -= GameTime::kFixedStepTicks;
         ++time_.fixedStepCount;
-        asFixedStep([&] { scene_->physics().fixedStep(GameTime::kFixedStep); });
+        asFixedStep([&] {
+            Physics& physics = scene_->physics();
+            {
+                PhaseTimer timer(profile_, FrameProfile::Physics);
+                physics.simulate(GameTime::kFixedStep);
+            }
+            PhaseTimer timer(profile_, FrameProfile::ZoneEvents);
+            physics.deliverZoneEvents();
+        });
     }
 }
 
@@ -94,19 +102,48 @@ void Engine::frame(float dt) {
     fixedAccumulator_ += advanceClock(dt);
     Scene& scene = *scene_;
 
-    input_->beginFrame(time_.time);  // 1. input edges
-    fixedSteps();                    // 2. physics and zone events
-    scene.startPending();            // 3. start
-    scene.updateBehaviours();        // 4. update
-    scene.navigation().update(dt);   //    agents move and write their poses
-    scene.tweens().update();         // 5. tweens and delayed calls
-    scene.routines().update();       // 6. routines
-    scene.cameras().update(dt);      // 7. cameras
-    if (onRender) onRender(scene);   // 8. render
-    // Exits owed to colliders that left during the frame are zone events, and read the clock as such.
-    asFixedStep([&] { scene.physics().deliverLostContacts(); });
-    scene.flushDestroyed();
-    prefs_->retryIfDue();  // a save refused by a locked or full disk goes through once it can
+    FrameProfile* const p = profile_;
+    if (p) ++p->frames;
+    {
+        PhaseTimer t(p, FrameProfile::Input);
+        input_->beginFrame(time_.time);  // 1. input edges
+    }
+    fixedSteps();  // 2. physics and zone events
+    {
+        PhaseTimer t(p, FrameProfile::Start);
+        scene.startPending();  // 3. start
+    }
+    {
+        PhaseTimer t(p, FrameProfile::Behaviours);
+        scene.updateBehaviours();  // 4. update
+    }
+    {
+        PhaseTimer t(p, FrameProfile::Crowd);
+        scene.navigation().update(dt);  // agents move and write their poses
+    }
+    {
+        PhaseTimer t(p, FrameProfile::Tweens);
+        scene.tweens().update();  // 5. tweens and delayed calls
+    }
+    {
+        PhaseTimer t(p, FrameProfile::Routines);
+        scene.routines().update();  // 6. routines
+    }
+    {
+        PhaseTimer t(p, FrameProfile::Cameras);
+        scene.cameras().update(dt);  // 7. cameras
+    }
+    if (onRender) {
+        PhaseTimer t(p, FrameProfile::Render);
+        onRender(scene);  // 8. render
+    }
+    {
+        PhaseTimer t(p, FrameProfile::Cleanup);
+        // Exits owed to colliders that left during the frame are zone events, and read the clock as such.
+        asFixedStep([&] { scene.physics().deliverLostContacts(); });
+        scene.flushDestroyed();
+        prefs_->retryIfDue();  // a save refused by a locked or full disk goes through once it can
+    }
 
     if (!pendingScene_.empty()) {
         const std::string name = std::move(pendingScene_);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/frame_profile.h"
 #include "platform/random.h"
 #include "platform/time.h"
 
@@ -68,6 +69,10 @@ class Engine {
     void setPrefs(std::unique_ptr<PrefStore> prefs);
     void setAudio(std::unique_ptr<Audio> audio);
 
+    // Frames add their phases' times to `profile` while it is set (null: no timing at all).
+    void setProfile(FrameProfile* profile) { profile_ = profile; }
+    FrameProfile* profile() const { return profile_; }
+
   private:
     void fixedSteps();
     // Runs fn with the clock showing a fixed step, as zone events read it.
@@ -84,6 +89,7 @@ class Engine {
     std::unique_ptr<Services> services_;
     std::unique_ptr<Scene> scene_;
     std::string pendingScene_;
+    FrameProfile* profile_ = nullptr;
 };
 
 }  // namespace resort

@@ -46,6 +46,10 @@ constexpr float kOutsideMove = 1e-3f;   // a transform moved farther than this b
 constexpr float kMaxStep = 0.05f;       // long frames are split so agents never jump through corners
 constexpr float kFinalApproach = 2.0f;  // in agent radii: the crowd's own slow-down distance
 constexpr float kWallReach = 1e-3f;
+// How far, in agent radii, a walking agent looks for others to steer round. At walking pace that is
+// more than a second of warning, and a busy beach puts a few dozen agents inside a wider circle, each of
+// them weighed by every other on every step.
+constexpr float kQueryRangeRadii = 6.0f;
 const float kNearExtents[2][3] = {{2.0f, 4.0f, 2.0f}, {20.0f, 20.0f, 20.0f}};
 
 float dist3(const float* a, const float* b) {
@@ -70,6 +74,7 @@ struct Navigation::Impl {
     dtCrowd* crowd = nullptr;
     dtQueryFilter filter;
     std::vector<NavAgent*> slots;  // crowd index -> agent
+    std::vector<char> avoiding;    // crowd index -> steers round others in this step
     int active = 0;
     float crowdRadius = 0.0f;
     float offset = 0.0f;  // mesh height above the ground it stands for, to within half a cell
@@ -148,7 +153,7 @@ struct Navigation::Impl {
         p.height = std::max(0.1f, a.height);
         p.maxAcceleration = std::max(0.0f, a.acceleration);
         p.maxSpeed = std::max(0.0f, maxSpeed);
-        p.collisionQueryRange = p.radius * 12.0f;
+        p.collisionQueryRange = p.radius * kQueryRangeRadii;
         p.pathOptimizationRange = p.radius * 30.0f;
         p.separationWeight = 2.0f;
         p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
@@ -306,8 +311,10 @@ struct Navigation::Impl {
     // wall list is refreshed only after an agent has moved a quarter of its query range, so a wall list
     // of (nearly) zero reach, gathered here before each update, is the one the avoidance sees.
     void forgetWalls() {
-        for (NavAgent* a : slots) {
-            if (!a) continue;
+        for (size_t i = 0; i < slots.size(); ++i) {
+            NavAgent* a = slots[i];
+            // Walls matter only to the avoidance; an agent without it this step needs none.
+            if (!a || !avoiding[i]) continue;
             dtCrowdAgent* ag = crowd->getEditableAgent(a->slot_);
             if (ag->state != DT_CROWDAGENT_STATE_WALKING) continue;
             ag->boundary.update(ag->corridor.getFirstPoly(), ag->npos, kWallReach, query, &filter);
@@ -460,6 +467,7 @@ void Navigation::update(float dt) {
     const int steps = static_cast<int>(std::ceil(dt / kMaxStep));
     const float step = dt / static_cast<float>(steps);
     for (int s = 0; s < steps; ++s) {
+        m.avoiding.assign(m.slots.size(), 0);
         for (size_t i = 0; i < m.slots.size(); ++i) {
             NavAgent* a = m.slots[i];
             if (!a) continue;
@@ -487,9 +495,16 @@ void Navigation::update(float dt) {
                 avoid = total > kFinalApproach * std::max(0.01f, a->radius);
             }
             dtCrowdAgentParams params = m.paramsFor(*a, maxSpeed);
-            if (!avoid)
+            if (!avoid) {
                 params.updateFlags &=
                     static_cast<unsigned char>(~(DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION));
+                // Without avoidance and separation the neighbours serve only to push overlapping agents
+                // apart, and those are the nearest ones, found as well within touching reach as within
+                // the full range; the query over the smaller area is what most of a crowd step costs.
+                params.collisionQueryRange =
+                    std::min(params.collisionQueryRange, params.radius + m.crowdRadius);
+            }
+            m.avoiding[i] = avoid;
             m.crowd->updateAgentParameters(a->slot_, &params);
         }
         m.forgetWalls();

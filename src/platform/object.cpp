@@ -13,7 +13,11 @@ namespace resort {
 void Transform::markDirty() {
     dirty_ = true;
     ++poseVersion_;
-    for (Transform* c : children_) c->markDirty();
+    // A dirty child has had its version bumped since its world pose was last worked out, and so have all
+    // of its descendants (working out a pose works out its parents'): whoever reads the pose sees the
+    // change already. A walker moved every frame thus costs one visit per part, not one per write.
+    for (Transform* c : children_)
+        if (!c->dirty_) c->markDirty();
 }
 
 void Transform::setLocalPosition(const Vec3& p) {

@@ -144,7 +144,9 @@ class Transform {
     Vec3 inverseTransformPoint(const Vec3& world) const;
     Vec3 transformDirection(const Vec3& local) const { return rotation() * local; }
 
-    // Bumped whenever the world pose of this transform changes; lets physics skip still objects.
+    // Bumped when the world pose of this transform changes; lets physics skip still objects. Changes made
+    // before anyone has worked out the new world pose (worldMatrix, position, ...) may share one bump, so
+    // a reader records the version together with the pose it read.
     uint64_t poseVersion() const { return poseVersion_; }
 
     // Asks the cache for the lines a pose write touches: the local pose (with the links before it, on the

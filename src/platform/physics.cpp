@@ -411,6 +411,14 @@ struct Physics::Impl {
         for (size_t i = 0; i < slots.size(); ++i) sync(static_cast<int32_t>(i));
     }
 
+    void syncMoved() {
+        for (size_t i = 0; i < slots.size(); ++i) {
+            const Slot& s = slots[i];
+            if (s.state == State::InWorld && s.transform->poseVersion() != s.poseVersion)
+                sync(static_cast<int32_t>(i));
+        }
+    }
+
     // Whether the collider's Bullet object shows it as it is now (the next sync would leave it alone).
     bool upToDate(const Slot& s) const {
         if (s.state != State::InWorld || s.rebuild) return false;
@@ -701,16 +709,27 @@ void Physics::bodyChanged(GameObject& object) {
 }
 
 void Physics::fixedStep(float dt) {
+    simulate(dt);
+    deliverZoneEvents();
+}
+
+void Physics::simulate(float dt) {
     Impl& w = *impl_;
     w.delivering = true;
     w.deliverLost();
     w.syncAll();
     w.applyMotion();
     w.world->stepSimulation(dt, 0, dt);
-    // Colliders carried by a moved body (children) follow it before overlaps are tested.
-    if (w.writeBack()) w.syncAll();
+    // Colliders carried by a moved body (children) follow it before overlaps are tested. No game code has
+    // run since the full sync, so only poses can have changed.
+    if (w.writeBack()) w.syncMoved();
     w.findOverlaps();
     w.buildEvents();
+}
+
+void Physics::deliverZoneEvents() {
+    Impl& w = *impl_;
+    w.delivering = true;
     // Handlers may add events' causes (destroy, deactivate); the list itself is a copy.
     std::vector<Event> events;
     events.swap(w.events);

@@ -138,6 +138,10 @@ class Physics {
 
     // One fixed step: moves the world, then delivers zone enter, stay and exit events.
     void fixedStep(float dt);
+    // The two halves of a fixed step, called in pairs: the world moves and the overlaps are found, then
+    // the zone events go out.
+    void simulate(float dt);
+    void deliverZoneEvents();
 
     // Queries see every active, enabled collider where and as it is now, including those that have not
     // joined the simulation yet; they never change the simulated world (joining stays with the step).

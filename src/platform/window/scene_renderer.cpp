@@ -235,6 +235,21 @@ SceneRenderer::SceneRenderer() : view_(CameraPose{}, Vec2(720.0f, 1280.0f)) {
         std::fprintf(stderr, "renderer: no shadow framebuffer; drawing without shadows\n");
         shadows = false;
     }
+    glGenTextures(1, &stillShadowTex_);
+    glBindTexture(GL_TEXTURE_2D, stillShadowTex_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glGenFramebuffers(1, &stillShadowFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, stillShadowFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, stillShadowTex_, 0);
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        glDeleteFramebuffers(1, &stillShadowFbo_);
+        stillShadowFbo_ = 0;
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
     glGenBuffers(1, &instanceVbo_);
@@ -257,6 +272,8 @@ SceneRenderer::~SceneRenderer() {
     glDeleteBuffers(1, &instanceVbo_);
     glDeleteFramebuffers(1, &shadowFbo_);
     glDeleteTextures(1, &shadowTex_);
+    if (stillShadowFbo_) glDeleteFramebuffers(1, &stillShadowFbo_);
+    glDeleteTextures(1, &stillShadowTex_);
     glDeleteTextures(1, &textures_);
     glDeleteProgram(program_);
     glDeleteProgram(shadowProgram_);
@@ -308,6 +325,7 @@ int SceneRenderer::uploadMesh(const std::string& name, const MeshData& mesh,
     meshByName_[name] = index;
     opaque_.resize(meshes_.size() * kMaxParts);
     transparent_.resize(meshes_.size() * kMaxParts);
+    still_.resize(meshes_.size() * kMaxParts);
     return index;
 }
 
@@ -342,10 +360,9 @@ void SceneRenderer::fitShadow() {
         if (ray.direction.y < -1e-4f) t = std::min(t, (0.0f - ray.origin.y) / ray.direction.y);
         points.push_back(ray.at(std::max(t, 0.0f)));
     }
-    Vec3 centre(0.0f);
-    for (const Vec3& p : points) centre += p;
-    centre /= static_cast<float>(points.size());
-    lightView_ = glm::lookAt(centre + sunDir_ * 60.0f, centre, up);
+    // The light's frame is fixed in the world and its box moves in whole steps, so the shadows of still
+    // scenery stay valid over many frames of a camera following the hero.
+    lightView_ = glm::lookAt(sunDir_ * 60.0f, Vec3(0.0f), up);
     lightMin_ = Vec3(1e9f);
     lightMax_ = Vec3(-1e9f);
     for (const Vec3& p : points)
@@ -355,8 +372,9 @@ void SceneRenderer::fitShadow() {
             lightMax_ = glm::max(lightMax_, l);
         }
     constexpr float kMargin = 3.0f;
-    lightMin_ -= Vec3(kMargin, kMargin, 40.0f);
-    lightMax_ += Vec3(kMargin, kMargin, 40.0f);
+    constexpr float kSnap = 4.0f;
+    lightMin_ = glm::floor((lightMin_ - Vec3(kMargin, kMargin, 40.0f)) / kSnap) * kSnap;
+    lightMax_ = glm::ceil((lightMax_ + Vec3(kMargin, kMargin, 40.0f)) / kSnap) * kSnap;
     // Light view looks down -z: near and far are the negated z range.
     const Mat4 proj =
         glm::ortho(lightMin_.x, lightMax_.x, lightMin_.y, lightMax_.y, -lightMax_.z, -lightMin_.z);
@@ -373,7 +391,7 @@ void SceneRenderer::addInstance(int mesh, int part, const Mat4& world, const Vec
         ++stats_.culled;
         return;
     }
-    std::vector<Batch>& set = color.a < 0.999f ? transparent_ : opaque_;
+    std::vector<Batch>& set = color.a < 0.999f ? transparent_ : collectingStill_ ? still_ : opaque_;
     Instance in;
     std::memcpy(in.model, glm::value_ptr(world), sizeof in.model);
     std::memcpy(in.color, glm::value_ptr(color), sizeof in.color);
@@ -462,7 +480,7 @@ const std::vector<SceneRenderer::Drawn>& SceneRenderer::drawnOf(GameObject& o) {
 }
 
 void SceneRenderer::collect(GameObject& o, const Mat4& parentWorld, const Character& character, bool inCanvas,
-                            int depth) {
+                            int depth, bool parentStill) {
     if (!o.activeSelf()) return;
     const Transform& t = o.transform();
     Vec3 position = t.localPosition();
@@ -477,6 +495,17 @@ void SceneRenderer::collect(GameObject& o, const Mat4& parentWorld, const Charac
         }
     }
     const Mat4 world = parentWorld * poseMatrix(position, rotation, t.localScale());
+    // Still: outside every character and unmoved for a second; a tween or a walk keeps it moving.
+    {
+        DrawnEntry& entry = drawn_[&o];
+        if (entry.object != &o || entry.poseVersion != t.poseVersion()) {
+            entry.poseVersion = t.poseVersion();
+            entry.movedAtFrame = frame_;
+        }
+        // A part inside a moving object moves with it, whatever its own version says.
+        collectingStill_ = !character.animator && parentStill && frame_ - entry.movedAtFrame > kStillFrames;
+    }
+    const bool still = collectingStill_;
     Character inner = character;
     bool childInCanvas = inCanvas;
     for (const Drawn& d : drawnOf(o)) {
@@ -503,6 +532,7 @@ void SceneRenderer::collect(GameObject& o, const Mat4& parentWorld, const Charac
                 break;
             }
             case Drawn::Kind::Particles:
+                collectingStill_ = false;
                 addParticles(static_cast<const ParticleEffect&>(*d.component), world);
                 break;
             case Drawn::Kind::Canvas:
@@ -519,12 +549,12 @@ void SceneRenderer::collect(GameObject& o, const Mat4& parentWorld, const Charac
     // Screen canvases are drawn by the interface painter; nothing 3D lives under them.
     if (childInCanvas && depth == 0) return;
     for (Transform* child : t.children())
-        collect(child->gameObject(), world, inner, childInCanvas, depth + 1);
+        collect(child->gameObject(), world, inner, childInCanvas, depth + 1, still);
 }
 
 void SceneRenderer::upload() {
     GLsizeiptr total = 0;
-    for (auto* set : {&opaque_, &transparent_})
+    for (auto* set : {&opaque_, &transparent_, &still_})
         for (Batch& b : *set) {
             b.offset = total;
             total += static_cast<GLsizeiptr>(b.items.size() * sizeof(Instance));
@@ -535,7 +565,7 @@ void SceneRenderer::upload() {
     }
     // Orphan the old storage so the driver need not wait for last frame's draws.
     glBufferData(GL_ARRAY_BUFFER, instanceCapacity_, nullptr, GL_STREAM_DRAW);
-    for (auto* set : {&opaque_, &transparent_})
+    for (auto* set : {&opaque_, &transparent_, &still_})
         for (Batch& b : *set)
             if (!b.items.empty())
                 glBufferSubData(GL_ARRAY_BUFFER, b.offset,
@@ -548,8 +578,8 @@ void SceneRenderer::bindInstances(const Mesh& mesh, GLintptr offset) {
     pointAttributes(kInstanceAttributes, sizeof(Instance), offset);
 }
 
-void SceneRenderer::drawBatches(bool shadowPass, bool transparent) {
-    std::vector<Batch>& set = transparent ? transparent_ : opaque_;
+void SceneRenderer::drawBatches(bool shadowPass, int kind) {
+    std::vector<Batch>& set = kind == 1 ? transparent_ : kind == 2 ? still_ : opaque_;
     for (int pass = 0; pass < 2; ++pass)
         for (size_t mi = 0; mi < meshes_.size(); ++mi) {
             const Mesh& mesh = meshes_[mi];
@@ -566,6 +596,66 @@ void SceneRenderer::drawBatches(bool shadowPass, bool transparent) {
                 ++(shadowPass ? stats_.shadowDraws : stats_.draws);
             }
         }
+}
+
+uint64_t SceneRenderer::stillSignature() const {
+    // FNV-1a over the light's box and every still caster's instance: any change of either redraws.
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* data, size_t bytes) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i + 4 <= bytes; i += 4) {
+            uint32_t word;
+            std::memcpy(&word, p + i, 4);
+            h = (h ^ word) * 1099511628211ull;
+        }
+    };
+    mix(glm::value_ptr(lightViewProj_), sizeof(float) * 16);
+    for (size_t i = 0; i < still_.size(); ++i) {
+        const Batch& b = still_[i];
+        if (b.items.empty() || !meshes_[i / kMaxParts].castsShadow) continue;
+        const uint32_t at = static_cast<uint32_t>(i);
+        mix(&at, sizeof at);
+        for (const Instance& in : b.items) {
+            mix(in.model, sizeof in.model);
+            mix(&in.misc[1], sizeof(float));
+            mix(&in.misc[3], sizeof(float));
+        }
+    }
+    return h;
+}
+
+void SceneRenderer::drawShadows() {
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 3.0f);
+    glUseProgram(shadowProgram_);
+    glUniformMatrix4fv(glGetUniformLocation(shadowProgram_, "uLight"), 1, GL_FALSE,
+                       glm::value_ptr(lightViewProj_));
+    glViewport(0, 0, kShadowSize, kShadowSize);
+    if (stillShadowFbo_ && cacheStillShadows) {
+        const uint64_t signature = stillSignature();
+        if (!stillValid_ || signature != stillSignature_) {
+            glBindFramebuffer(GL_FRAMEBUFFER, stillShadowFbo_);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            drawBatches(true, 2);
+            stillSignature_ = signature;
+            stillValid_ = true;
+            ++stats_.stillShadowRedraws;
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, stillShadowFbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadowFbo_);
+        glBlitFramebuffer(0, 0, kShadowSize, kShadowSize, 0, 0, kShadowSize, kShadowSize, GL_DEPTH_BUFFER_BIT,
+                          GL_NEAREST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    } else {
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        drawBatches(true, 2);
+    }
+    drawBatches(true, 0);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 void SceneRenderer::readLight(Scene& scene) {
@@ -589,6 +679,7 @@ void SceneRenderer::readLight(Scene& scene) {
 
 void SceneRenderer::draw(Scene& scene, const Viewport& vp) {
     stats_ = {};
+    ++frame_;
     time_ = scene.engine().time().time;
     const Camera* main = scene.cameras().mainCamera();
     view_ = main ? main->view() : scene.cameras().view();
@@ -596,7 +687,7 @@ void SceneRenderer::draw(Scene& scene, const Viewport& vp) {
     readLight(scene);
     fitShadow();
 
-    for (auto* set : {&opaque_, &transparent_})
+    for (auto* set : {&opaque_, &transparent_, &still_})
         for (Batch& b : *set) b.items.clear();
     worldCanvases_.clear();
     looseUi_.clear();
@@ -613,20 +704,7 @@ void SceneRenderer::draw(Scene& scene, const Viewport& vp) {
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
-    if (shadows) {
-        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-        glViewport(0, 0, kShadowSize, kShadowSize);
-        glClear(GL_DEPTH_BUFFER_BIT);
-        glDisable(GL_CULL_FACE);
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(1.5f, 3.0f);
-        glUseProgram(shadowProgram_);
-        glUniformMatrix4fv(glGetUniformLocation(shadowProgram_, "uLight"), 1, GL_FALSE,
-                           glm::value_ptr(lightViewProj_));
-        drawBatches(true, false);
-        glDisable(GL_POLYGON_OFFSET_FILL);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    }
+    if (shadows) drawShadows();
 
     glViewport(vp.x, vp.y, vp.width, vp.height);
     glEnable(GL_SCISSOR_TEST);
@@ -657,12 +735,13 @@ void SceneRenderer::draw(Scene& scene, const Viewport& vp) {
     glBindTexture(GL_TEXTURE_2D, shadowTex_);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D_ARRAY, textures_);
-    drawBatches(false, false);
+    drawBatches(false, 2);
+    drawBatches(false, 0);
 
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    drawBatches(false, true);
+    drawBatches(false, 1);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glBindVertexArray(0);

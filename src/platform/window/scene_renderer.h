@@ -61,6 +61,7 @@ struct RenderStats {
     int culled = 0;
     int draws = 0;
     int shadowDraws = 0;
+    int stillShadowRedraws = 0;  // times the still scenery's shadows were drawn again
 };
 
 class SceneRenderer {
@@ -82,6 +83,8 @@ class SceneRenderer {
 
     // Shadows off costs one pass less (for measuring).
     bool shadows = true;
+    // Off: every caster's shadow is drawn every frame (for measuring what the cache saves).
+    bool cacheStillShadows = true;
 
     // What the GPU reads per vertex and per instance; the attribute tables beside the shaders follow these.
     struct Vertex {
@@ -131,10 +134,12 @@ class SceneRenderer {
         ObjectRef object;
         size_t componentCount = 0;
         std::vector<Drawn> drawn;
+        uint64_t poseVersion = 0;
+        uint64_t movedAtFrame = 0;
     };
     const std::vector<Drawn>& drawnOf(GameObject& object);
     void collect(GameObject& object, const Mat4& parentWorld, const Character& character, bool inCanvas,
-                 int depth);
+                 int depth, bool parentStill = true);
     void addRenderer(const MeshRenderer& r, const Mat4& world, const Material* inherited, float blend);
     void addParticles(const ParticleEffect& p, const Mat4& world);
     void addInstance(int mesh, int part, const Mat4& world, const Vec4& color, const Vec4& st, int layer,
@@ -142,7 +147,11 @@ class SceneRenderer {
     void readLight(Scene& scene);
     void fitShadow();
     void upload();
-    void drawBatches(bool shadowPass, bool transparent);
+    // kind 0: moving opaque, 1: transparent, 2: still opaque.
+    void drawBatches(bool shadowPass, int kind);
+    void drawShadows();
+    uint64_t stillSignature() const;
+    static constexpr uint64_t kStillFrames = 60;
     void bindInstances(const Mesh& mesh, GLintptr offset);
 
     GLuint program_ = 0, shadowProgram_ = 0;
@@ -150,13 +159,20 @@ class SceneRenderer {
           uGround_ = -1, uCamPos_ = -1, uFog_ = -1, uFogRange_ = -1, uTex_ = -1, uShadowMap_ = -1,
           uShadowLight_ = -1;
     GLuint textures_ = 0, shadowTex_ = 0, shadowFbo_ = 0, instanceVbo_ = 0;
+    // The still scenery's shadows, drawn again only when the light's box or the still set changes, and
+    // copied into the shadow map before the moving casters are drawn over them each frame.
+    GLuint stillShadowTex_ = 0, stillShadowFbo_ = 0;
+    uint64_t stillSignature_ = 0;
+    bool stillValid_ = false;
+    uint64_t frame_ = 0;
+    bool collectingStill_ = false;
     GLsizeiptr instanceCapacity_ = 0;
     static constexpr int kShadowSize = 1024;
     static constexpr int kMaxParts = 4;
 
     std::vector<Mesh> meshes_;
     std::unordered_map<std::string, int> meshByName_;
-    std::vector<Batch> opaque_, transparent_;  // by mesh * kMaxParts + part
+    std::vector<Batch> opaque_, transparent_, still_;  // by mesh * kMaxParts + part
     std::vector<WorldCanvas> worldCanvases_;
     std::vector<LooseUi> looseUi_;
     std::unordered_map<const GameObject*, DrawnEntry> drawn_;
