@@ -200,9 +200,29 @@ TEST(Economy, AFirstSessionKeepsClimbingAndEveryPurchasePaysBack) {
         if (s.price > 0.0f && s.boughtAt > 0.0) {
             // Its price back, at what it earned over the rest of the session.
             const double payback = s.price / (s.earned / ((kSession - s.boughtAt) / 60.0));
-            EXPECT_LT(payback, 12.0) << "minutes to earn its price back";
+            EXPECT_LT(payback, 8.0) << "minutes to earn its price back";
         }
     }
+
+    // Cheap first: each station costs at least what the one bought before it did.
+    float lastPrice = 0.0f;
+    for (const size_t i : book.purchases()) {
+        const Ledger::Source& s = book.sources()[i];
+        EXPECT_GE(s.price, lastPrice) << s.name << " was bought after a dearer station";
+        lastPrice = std::max(lastPrice, s.price);
+    }
+
+    // A next goal all along: purchases keep coming, never far apart, through the first 25 minutes.
+    const double kGoalsFor = 25.0 * 60.0;
+    const double kLongestWait = 4.0 * 60.0;
+    double last = 0.0;
+    for (const Ledger::Purchase& p : book.log()) {
+        if (p.at > kGoalsFor) break;
+        EXPECT_LE(p.at - last, kLongestWait) << "nothing bought for a long while before " << p.what;
+        last = p.at;
+    }
+    ASSERT_FALSE(book.log().empty());
+    EXPECT_GE(book.log().back().at, kGoalsFor) << "the purchases ran out early";
 }
 
 }  // namespace
