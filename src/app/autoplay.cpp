@@ -191,9 +191,9 @@ void Autoplay::choose(const Hero& hero, double now) {
     }
     if (chooseMenuVisit(hero, now)) return;
 
-    // A busy resort always has someone waiting for a drink: full piles and the kitchen get their turns
-    // before the next round of drinks.
-    if (chooseKitchenRound(hero, now) || chooseFullPile(hero, now)) return;
+    // A busy resort always has someone waiting for a drink: full piles get their turn before the next
+    // round of drinks.
+    if (chooseFullPile(hero, now)) return;
 
     // The nearest drink counter, preferring one that has drinks on it.
     auto nearestCounter = [&](bool needsDrinks) {
