@@ -61,6 +61,8 @@ void Autoplay::refresh(Scene& scene) {
     deposit_.reset();
     if (Deposit* d = scene.findObjectOfType<Deposit>(true)) deposit_ = d->gameObject();
     poolRamp_ = scene.find("PoolRamp");
+    pool_ = scene.find("PoolWater");
+    coolTarget_.reset();
 
     stations_.clear();
     std::vector<Table*> tables;
@@ -143,6 +145,7 @@ void Autoplay::choose(const Hero& hero, double now) {
     if (chooseKitchenCarried(hero, now)) return;
     // Hired assistants live on the kitchen's sushi: their rounds come before anything else.
     if (helpersHired() && chooseKitchenRound(hero, now)) return;
+    if (chooseGun(hero, now)) return;
 
     const int have = carried(hero);
     int waitingCount = 0;
@@ -190,6 +193,7 @@ void Autoplay::choose(const Hero& hero, double now) {
         return;
     }
     if (chooseMenuVisit(hero, now)) return;
+    if (chooseShop(hero, now)) return;
 
     // A busy resort always has someone waiting for a drink: full piles get their turn before the next
     // round of drinks.
@@ -366,6 +370,11 @@ bool Autoplay::finished(const Hero& hero, double now) const {
         case Task::fetchSushi:
         case Task::serveSushi:
             return kitchenDone;
+        case Task::cool:
+        case Task::refill:
+            return gunFinished(hero);
+        case Task::buyShop:
+            return shopFinished();
     }
     return true;
 }
@@ -399,7 +408,7 @@ void Autoplay::step() {
     }
 
     const Vec3 pos = hero->transform().position();
-    if (hero->isInPool && poolRamp_ && goal_.task != Task::leavePool)
+    if (hero->isInPool && poolRamp_ && goal_.task != Task::leavePool && !refilling(*hero))
         begin(Task::leavePool, -1, pos, *hero, now);
 
     if (goal_.task != Task::none && finished(*hero, now)) {
@@ -412,6 +421,8 @@ void Autoplay::step() {
             stations_[i].table->isBuy)
             ++tally_.bought;
         kitchenTally(*hero);
+        if (goal_.task == Task::cool) countCooled(now);
+        if (goal_.task == Task::buyShop && shopTarget_) ++tally_.bought;
         goal_ = Goal();
         release();
     }
@@ -441,6 +452,8 @@ void Autoplay::step() {
             double stand = 8.0;
             if (goal_.task == Task::serve || goal_.task == Task::tutorial) stand = 2.0;
             if (goal_.task == Task::fetchDrinks || goal_.task == Task::deposit) stand = 12.0;
+            if (goal_.task == Task::cool || goal_.task == Task::refill || goal_.task == Task::buyShop)
+                stand = 6.0;
             if (goal_.task == Task::buy)
                 stand = stations_[static_cast<size_t>(goal_.index)].table->buySpeed + 3.0;
             goal_.standDeadline = now + stand;

@@ -41,6 +41,10 @@ class Autoplay {
         dropIngredients,
         fetchSushi,
         serveSushi,
+        // The water gun and the shops.
+        cool,
+        refill,
+        buyShop,
     };
 
     // What the bot has done so far, as it saw it happen.
@@ -53,6 +57,7 @@ class Autoplay {
         int spins = 0;      // bonus-wheel spins
         int ingredientsDropped = 0;
         int sushiServed = 0;  // sushi handed over at a station
+        int cooled = 0;       // burning customers it stood by until they had cooled down
     };
 
     explicit Autoplay(Engine& engine);
@@ -107,6 +112,21 @@ class Autoplay {
     void drag(Vec2 direction);
     void release();
     Vec3 poolExit(const Vec3& from) const;
+
+    // The water gun (autoplay_gun.cpp): stand near a burning customer so the gun sprays it, and refill an
+    // empty tank in the pool first.
+    bool chooseGun(const Hero& hero, double now);
+    bool gunFinished(const Hero& hero) const;
+    // Whether the hero is in the pool to fill its tank (and must not be walked out yet).
+    bool refilling(const Hero& hero) const;
+    void countCooled(double now);
+
+    // Shops (autoplay_shops.cpp): bought once the stations are, with money to spare.
+    bool chooseShop(const Hero& hero, double now);
+    bool shopFinished() const;
+    ObjectRef shopTarget_;
+    ObjectRef coolTarget_;
+    ObjectRef pool_;
     int carried(const Hero& hero) const;
 
     // The kitchen (autoplay_kitchen.cpp).

@@ -50,6 +50,12 @@ void Parasol::openClose() {
     }
 }
 
+bool Parasol::Shades(const Vec3& point) const {
+    if (!isOpen) return false;
+    const Vec3 d = point - transform().position();
+    return d.x * d.x + d.z * d.z <= kShadeRadius * kShadeRadius;
+}
+
 // Opening and folding tween the same weight; a newer tween wins the frames they share.
 void Parasol::Fold(float from, float to) {
     scene().tweens().value(gameObject(), from, to, closeTime, [mesh = mesh_](float w) {

@@ -50,6 +50,8 @@ void GameManager::visitFields(FieldVisitor& v) {
     v("target", target);
     v("tutorialPanel", tutorialPanel);
     v("tutorialText", tutorialText);
+    v("tutorialMarkers", tutorialMarkers);
+    v("tutorialViews", tutorialViews);
 }
 
 MoneyWatcher* GameManager::moneyWatcher() const {
@@ -71,6 +73,7 @@ void GameManager::start() {
     });
 
     if (sound_) sound_->play();
+    StartTutorial();
 }
 
 void GameManager::LoadGame() {

@@ -43,6 +43,13 @@ class GameManager : public Behaviour {
     ObjectRef target;
     ObjectRef tutorialPanel;
     Ref<Label> tutorialText;
+    // Where each marker of the step tutorial stands (steps 1, 2 and 4) and where the camera swings to
+    // show the second and third; a scene whose layout differs moves them onto its own stations.
+    std::vector<Vec3> tutorialMarkers{{-3.9f, 0.1f, -4.12f}, {6.55f, 0.1f, 7.11f}, {-1.9f, 0.1f, 0.8f}};
+    std::vector<Vec3> tutorialViews{{6.5f, 15.0f, -6.0f}, {-1.3f, 15.0f, -11.5f}};
+
+    // The step tutorial ends at this step and never counts past it.
+    static constexpr int kLastTutorialStep = 6;
 
     void visitFields(FieldVisitor& v) override;
     void start() override;
@@ -86,6 +93,8 @@ class GameManager : public Behaviour {
   private:
     void LoadGame();
     void MoneyPulse();
+    // Runs the step tutorial's first step on a new game, or hides its marker and panel for good.
+    void StartTutorial();
 
     Ref<AudioSource> sound_;
     float MoneyAmount_ = 0.0f;

@@ -44,6 +44,7 @@ void Npc::visitFields(FieldVisitor& v) {
     v("moneyParticle", moneyParticle);
     v("isNavigate", isNavigate);
     v("isJustStand", isJustStand);
+    v("burnEffect", burnEffect);
 }
 
 void Npc::start() {
@@ -95,6 +96,9 @@ void Npc::Exit(GameObject& wayPoint) {
 void Npc::Leave(const ObjectRef& wayPoint) {
     SetBool("sit", false);
     SetBool("walk", true);
+    seated_ = false;
+    restMode_ = NPCMode::wander;
+    if (npcMode != NPCMode::burn) npcMode = NPCMode::wander;
     isNavigate = true;
     EnableAgent(true);
     if (wayPoint) {
@@ -155,7 +159,9 @@ void Npc::SitDown(float sitAngle) {
             if (BoxCollider* box = self->body->getComponent<BoxCollider>())
                 box->center = Vec3(0.0f, 1.4f, 0.8f);
         self->SetBool("sit", true);
-        self->npcMode = NPCMode::sunbath;
+        self->seated_ = true;
+        self->restMode_ = NPCMode::sunbath;
+        if (self->npcMode != NPCMode::burn) self->npcMode = NPCMode::sunbath;
         if (CustomerStation* station = self->targetPoint ? stationOf(*self->targetPoint) : nullptr)
             station->CustomerStart();
         Transform& t = self->transform();

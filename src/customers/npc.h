@@ -1,7 +1,7 @@
 // One customer of the resort: walks on the navigation area to the waypoint of the station that called it
 // and acts there by the waypoint's kind (pays the entry fee, sits down to be served, slides, stops); sent
-// to the exit once served, it removes itself a fixed time later. Driven only by calls, zone enters and
-// delayed calls: it has no per-frame work.
+// to the exit once served, it removes itself a fixed time later. Lying in the sun it slowly burns (shown
+// on its skin, with smoke) unless a shade covers it; the hero's water gun cools it again.
 #pragma once
 
 #include <string>
@@ -35,8 +35,18 @@ class Npc : public Behaviour {
     static constexpr float kSlideDownTime = 0.5f;
     static constexpr float kSlideCycle = 2.75f;
 
+    // Sunburn: a seated customer in the sun gains kBurnRate a second; at kBurnAt it burns (the `burn`
+    // mode, a red skin and `burnEffect` shown) until cooling takes it below kCooledAt. Cooling a burning
+    // customer back down earns a tip.
+    static constexpr float kBurnRate = 1.0f / 45.0f;
+    static constexpr float kBurnAt = 0.7f;
+    static constexpr float kCooledAt = 0.5f;
+    static constexpr float kCoolTip = 10.0f;
+    static constexpr float kShadeCheck = 0.5f;
+
     bool isTutorial = false;
     float burnRatio = 0.0f;
+    ObjectRef burnEffect;
 
     // The look, chosen when the customer is created.
     int gender = 1;
@@ -58,7 +68,14 @@ class Npc : public Behaviour {
 
     void visitFields(FieldVisitor& v) override;
     void start() override;
+    void update() override;
     void onZoneEnter(Collider& other) override;
+
+    bool isBurning() const { return npcMode == NPCMode::burn; }
+    // A hit of water: lowers burnRatio by `amount` (never below 0).
+    void Cool(float amount);
+    // Whether a shade of the scene covers this customer now.
+    bool InShade() const;
 
     // Sets off towards a station's waypoint after a random moment of up to 1 s.
     void Target(GameObject& wayPoint);
@@ -77,6 +94,17 @@ class Npc : public Behaviour {
     void SetBool(const char* parameter, bool value);
     void EnableAgent(bool on);
     void WalkTo(const GameObject& target);
+    void Sunburn(float dt);
+    void ShowBurn();
+
+    // The mode the customer goes back to once cooled down.
+    NPCMode restMode_ = NPCMode::wander;
+    bool seated_ = false;
+    bool shaded_ = false;
+    float shadeCheckIn_ = 0.0f;
+    bool skinKnown_ = false;
+    Color skin_{1.0f};
+    float shownBurn_ = -1.0f;
 
     Ref<NavAgent> agent;
     NPCMode npcMode = NPCMode::wander;

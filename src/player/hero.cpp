@@ -48,16 +48,23 @@ void Hero::visitFields(FieldVisitor& v) {
     v("drinkStackSpeed", drinkStackSpeed);
     v("tray", tray);
     v("m_AudioSource3", m_AudioSource3);
+
+    visitWaterFields(v);
 }
 
 void Hero::start() {
     _gm = scene().findObjectOfType<GameManager>();
     Anim = gameObject().getComponent<Animator>();
     capCol = gameObject().getComponent<CapsuleCollider>();
+    LevelStart();
+    ShowTank();
 }
 
 void Hero::update() {
-    if (isStart && !isFinish && isMove) Swipe();
+    if (isStart && !isFinish && isMove) {
+        Swipe();
+        WaterGun();
+    }
 }
 
 Vec2 Hero::PointerWorld(Vec2 screenPoint) const {

@@ -6,7 +6,9 @@
 
 #include "core/money_watcher.h"
 #include "platform/object.h"
+#include "platform/physics.h"
 #include "platform/registry.h"
+#include "platform/scene.h"
 #include "stations/station_visitor.h"
 
 namespace resort {
@@ -17,6 +19,8 @@ class VirtualCamera;
 class Animator;
 class CapsuleCollider;
 class AudioSource;
+class Image;
+class Npc;
 
 class Hero : public Behaviour, public MoneyWatcher, public StationVisitor {
   public:
@@ -75,6 +79,31 @@ class Hero : public Behaviour, public MoneyWatcher, public StationVisitor {
     bool sTimer4 = true;
     Ref<AudioSource> m_AudioSource3;
 
+    // Water gun. Standing still near a burning customer, the hero turns to it and sprays it; a tap fires
+    // one shot where the hero faces. Every shot uses waterDischargeValue x timeToFire of the tank (the
+    // discharge is the share of a full tank one second of firing takes); in the pool the tank refills at
+    // waterFillValue / timeToFill of a tank a second.
+    static constexpr float kAlarmLevel = 0.25f;
+    static constexpr float kTapSeconds = 0.3f;
+    static constexpr float kTapPixels = 24.0f;
+    static constexpr int kGunLevels = 9;
+    float timeToFire = 0.2f;
+    float timeToFill = 2.0f;
+    RaycastHit hit;
+    Template waterSplash;
+    Ref<Image> waterSlider;
+    float waterAmount = 0.5f;
+    float targetAngle2 = 0.0f;
+    Ref<Image> redWaterAlarm;
+    bool isRedAlarm = false;
+    float waterFillValue = 1.5f;
+    float waterDischargeValue = 0.2f;
+    Ref<AudioSource> audioSource;
+    Template bullet;
+    // Where shots leave the gun; the hero's chest when unset.
+    ObjectRef gunPoint;
+    float fireRange = 5.0f;
+
     void visitFields(FieldVisitor& v) override;
     void start() override;
     void update() override;
@@ -88,6 +117,16 @@ class Hero : public Behaviour, public MoneyWatcher, public StationVisitor {
     // Money stack: sized from a number of notes at load, and from the body money after a spending.
     void HeroLoad(int moneyAmount) override;
     void MoneyDecrease(float BodyMoney) override;
+
+    // Divides the discharge by 1.1 for each water-gun level bought: each level makes the tank last 10 %
+    // longer. Every call applies the levels again to the current value.
+    void LevelStart();
+    // The tank's share one shot takes.
+    float ShotCost() const;
+    // Fires one shot at `aim` (or straight ahead when null), if the tank holds a shot's worth.
+    bool Fire(GameObject* aim);
+    // The nearest burning customer within fireRange, across the ground; null when none.
+    Npc* NearestBurning() const;
 
     bool IsPressed() const override { return pressed; }
     const GameObject* CarriedMoneyStack() const override { return moneyStack.get(); }
@@ -110,6 +149,13 @@ class Hero : public Behaviour, public MoneyWatcher, public StationVisitor {
     void DrinkSpawnStay(Collider& zone);
     void FishAreaStay(Collider& zone);
     void HideTrayIfEmpty();
+
+    // The water gun's frame: refill, aim and fire, gauge and alarm.
+    void visitWaterFields(FieldVisitor& v);
+    void WaterGun();
+    void ShowTank();
+    double fireReadyAt_ = 0.0;
+    double pressedAt_ = -1.0;
 
     // The menus opened from zones.
     void OpenUpgradePanel();

@@ -45,16 +45,6 @@ struct Bot : test::GameHarness {
     Hero& hero() { return get<Hero>("Hero"); }
     Vec3 heroPosition() { return object("Hero").transform().position(); }
 
-    // The balance with what was spent on stations: it grows while the bot earns, whether it saves or buys.
-    float worth() {
-        float w = gm().MoneyAmount();
-        std::vector<Table*> tables;
-        scene().findObjectsOfType(tables, true);
-        for (const Table* t : tables)
-            if (t->isBuy) w += t->buyAmount;
-        return w;
-    }
-
     // Customers that bought stations call by themselves, without any serving.
     int customersCalledByPurchases() {
         int n = 0;
@@ -128,10 +118,13 @@ TEST(Autoplay, AHeroInThePoolIsWalkedOutUpTheRamp) {
 TEST(Autoplay, PlayGoesOnAfterTheLevelRestarts) {
     Bot g;
     g.play(30.0f);
-    const float before = g.worth();
+    const float before = g.gm().MoneyAmount();
+    const int bought = g.bot.tally().bought;
     g.gm().RestartLevel();
     g.play(40.0f);
-    EXPECT_GT(g.worth(), before) << "the bot found the new scene's hero and piles";
+    // It earns, or spends what it earned on the next station (the tutorial's walk comes first on a new game).
+    EXPECT_TRUE(g.gm().MoneyAmount() > before || g.bot.tally().bought > bought)
+        << "the bot found the new scene's hero and piles";
 }
 
 TEST(Autoplay, AutoplayAndAPointerScriptAreNotGivenTogether) {

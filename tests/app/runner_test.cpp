@@ -326,7 +326,9 @@ TEST_F(Runner, AStoreThatCannotBeWrittenIsSaidOnceAndTheGamePlaysOn) {
     const std::string prefs = path("prefs.sqlite3");
     ASSERT_EQ(run("--headless --seconds 0.5 --prefs " + prefs).exitCode, 0);
     fs::create_directory(prefs + "-shm");  // the store's index cannot be made: nothing can be written
-    const Outcome r = run("--headless --seconds 5 --autoplay --prefs " + prefs);
+    // Long enough for the bot to follow the tutorial's first markers and then earn money, which must be
+    // saved.
+    const Outcome r = run("--headless --seconds 20 --autoplay --prefs " + prefs);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     size_t said = 0;
     for (size_t at = r.err.find("progress can't be saved"); at != std::string::npos;

@@ -1,0 +1,60 @@
+// The bot and the water gun: it walks up to burning customers so the gun sprays them, and refills an
+// empty tank in the pool first.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/autoplay.h"
+#include "core/game_manager.h"
+#include "customers/npc.h"
+#include "player/hero.h"
+#include "support/game_harness.h"
+
+namespace resort {
+namespace {
+
+struct Bot : test::GameHarness {
+    Bot() : bot(engine()) { engine().loadSceneNow("Scene2"); }
+    // Plays until `done` holds or `seconds` have passed; the game time it first held, or -1.
+    template <class F>
+    double playUntil(F done, float seconds) {
+        const int n = static_cast<int>(std::ceil(seconds / kFrame));
+        for (int i = 0; i < n; ++i) {
+            bot.step();
+            engine().frame(kFrame);
+            if (done()) return engine().time().time;
+        }
+        return -1.0;
+    }
+    GameManager& gm() { return get<GameManager>("GameManager"); }
+    Hero& hero() { return get<Hero>("Hero"); }
+    Autoplay bot;
+};
+
+TEST(AutoplayGun, BurningCustomersAreCooledAndAnEmptyTankIsRefilled) {
+    Bot g;
+    g.playUntil([] { return false; }, 60.0f);
+    auto burnAll = [&] {
+        int n = 0;
+        for (const ObjectRef& c : g.gm().customerList)
+            if (Npc* npc = c ? c->getComponent<Npc>() : nullptr) {
+                npc->burnRatio = 1.0f;
+                ++n;
+            }
+        return n;
+    };
+    ASSERT_GT(burnAll(), 0);
+    EXPECT_GT(g.playUntil([&] { return g.bot.tally().cooled >= 1; }, 40.0f), 0.0);
+
+    // After a while tending the resort, with the tank empty and a customer burning, the bot fills it in the
+    // pool before spraying again.
+    g.playUntil([] { return false; }, 31.0f);
+    g.hero().waterAmount = 0.0f;
+    ASSERT_GT(burnAll(), 0);
+    EXPECT_GT(g.playUntil([&] { return g.hero().waterAmount >= 0.99f; }, 60.0f), 0.0);
+    const int cooled = g.bot.tally().cooled;
+    EXPECT_GT(g.playUntil([&] { return g.bot.tally().cooled > cooled; }, 60.0f), 0.0);
+}
+
+}  // namespace
+}  // namespace resort
