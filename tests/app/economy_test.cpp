@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -17,7 +16,9 @@
 #include "customers/npc.h"
 #include "menus/upgrade.h"
 #include "stations/money_spawn.h"
+#include "stations/shop.h"
 #include "stations/table.h"
+#include "stations/vending_machine.h"
 #include "support/game_harness.h"
 
 namespace resort {
@@ -33,6 +34,8 @@ class Ledger {
         double boughtAt = -1.0;  // game time of the purchase; 0 for what is owned from the start
         double earned = 0.0;
         double earnedFirstMinutes = 0.0;  // within kPaybackWindow after its purchase
+        bool handsOut = false;            // a machine: `handedOut` counts the drinks taken from it
+        int handedOut = 0;
     };
     static constexpr double kPaybackWindow = 300.0;
 
@@ -57,6 +60,30 @@ class Ledger {
                 if (MoneySpawn* p = t->moneySpawnParent->getComponent<MoneySpawn>())
                     owner_[p] = sources_.size() - 1;
         }
+        // Shops earn through their counters; a vending machine earns nothing itself, it puts drinks
+        // nearer the seats, so what it hands out is counted instead.
+        std::vector<Shop*> shops;
+        scene.findObjectsOfType(shops, true);
+        for (Shop* s : shops) {
+            buyables_.push_back(Buyable{s->gameObject(), sources_.size()});
+            sources_.push_back(Source{s->gameObject().name(), s->buyAmount, s->isBuy ? 0.0 : -1.0});
+            if (s->moneyParent)
+                if (MoneySpawn* p = s->moneyParent->getComponent<MoneySpawn>())
+                    owner_[p] = sources_.size() - 1;
+        }
+        std::vector<VendingMachine*> machines;
+        scene.findObjectsOfType(machines, true);
+        for (VendingMachine* v : machines) {
+            buyables_.push_back(Buyable{v->gameObject(), sources_.size()});
+            Source src{v->gameObject().name(), v->buyAmount, v->isBuy ? 0.0 : -1.0};
+            src.handsOut = true;
+            sources_.push_back(src);
+            if (v->stackParent)
+                if (MoneySpawn* p = v->stackParent->getComponent<MoneySpawn>()) {
+                    trays_.emplace_back(p);
+                    trayOwner_.push_back(sources_.size() - 1);
+                }
+        }
         std::vector<MoneySpawn*> spawns;
         scene.findObjectsOfType(spawns, true);
         for (MoneySpawn* m : spawns) {
@@ -68,6 +95,7 @@ class Ledger {
             }
         }
         seen_.resize(piles_.size());
+        traySeen_.resize(trays_.size());
     }
 
     void sample(double now) {
@@ -77,6 +105,27 @@ class Ledger {
                 purchases_.push_back(i);
                 log_.push_back(Purchase{now, sources_[i].name, sources_[i].price});
             }
+        for (const Buyable& b : buyables_) {
+            Source& src = sources_[b.source];
+            if (src.boughtAt >= 0.0 || !b.object) continue;
+            const Shop* shop = b.object->getComponent<Shop>();
+            const VendingMachine* machine = b.object->getComponent<VendingMachine>();
+            if ((shop && shop->isBuy) || (machine && machine->isBuy)) {
+                src.boughtAt = now;
+                log_.push_back(Purchase{now, src.name, src.price});
+            }
+        }
+        for (size_t i = 0; i < trays_.size(); ++i) {
+            const MoneySpawn* tray = trays_[i].get();
+            if (!tray) continue;
+            std::vector<ObjectRef> now_in;
+            for (const ObjectRef& item : tray->moneyList.items())
+                if (item) now_in.push_back(item);
+            for (const ObjectRef& o : traySeen_[i])
+                if (std::find(now_in.begin(), now_in.end(), o) == now_in.end())
+                    ++sources_[trayOwner_[i]].handedOut;
+            traySeen_[i] = std::move(now_in);
+        }
         if (const Upgrade* u = upgrade_.get()) {
             static const char* const kNames[] = {"capacity", "speed", "assistant", "assistant capacity",
                                                  "assistant speed"};
@@ -87,21 +136,25 @@ class Ledger {
                                             static_cast<float>(upgradePrices_[k])});
             upgradePrices_ = now_prices;
         }
+        // Notes and customers are held by reference, not by address: a destroyed object's address is
+        // soon reused by a new one, which a set of pointers would take for the old.
         for (size_t i = 0; i < piles_.size(); ++i) {
             const MoneySpawn* p = piles_[i].get();
             if (!p) continue;
-            std::set<const GameObject*> now_in;
+            std::vector<ObjectRef> now_in;
             for (const ObjectRef& item : p->moneyList.items())
-                if (const GameObject* o = item.get()) now_in.insert(o);
-            for (const GameObject* o : seen_[i])
-                if (!now_in.count(o)) credit(owner_.at(p), GameManager::kNoteValue, now);
+                if (item) now_in.push_back(item);
+            for (const ObjectRef& o : seen_[i])
+                if (std::find(now_in.begin(), now_in.end(), o) == now_in.end())
+                    credit(owner_.at(p), GameManager::kNoteValue, now);
             seen_[i] = std::move(now_in);
         }
+        std::erase_if(paid_, [](const Ref<Npc>& n) { return !n; });
         std::vector<Npc*> npcs;
         scene_->findObjectsOfType(npcs, true);
         for (Npc* n : npcs) {
-            if (!n->enterPaid() || paid_.count(n)) continue;
-            paid_.insert(n);
+            if (!n->enterPaid() || std::find(paid_.begin(), paid_.end(), n) != paid_.end()) continue;
+            paid_.emplace_back(n);
             for (const Transform* t = n->targetPoint ? &n->targetPoint->transform() : nullptr; t;
                  t = t->parent())
                 if (const Table* table = t->gameObject().getComponent<Table>()) {
@@ -132,9 +185,17 @@ class Ledger {
     Scene* scene_;
     std::vector<Ref<Table>> tables_;
     std::vector<Ref<MoneySpawn>> piles_;
-    std::vector<std::set<const GameObject*>> seen_;
+    std::vector<std::vector<ObjectRef>> seen_;
+    struct Buyable {
+        ObjectRef object;
+        size_t source = 0;
+    };
+    std::vector<Buyable> buyables_;
+    std::vector<Ref<MoneySpawn>> trays_;
+    std::vector<size_t> trayOwner_;
+    std::vector<std::vector<ObjectRef>> traySeen_;
     std::map<const MoneySpawn*, size_t> owner_;
-    std::set<const Npc*> paid_;
+    std::vector<Ref<Npc>> paid_;
     std::vector<Source> sources_;
     std::vector<size_t> purchases_;
     std::vector<Purchase> log_;
@@ -174,6 +235,11 @@ void printTable(const Ledger& book, double end) {
         char payback[32] = "-";
         if (s.price > 0.0f && s.boughtAt > 0.0 && perMinute > 0.0)
             std::snprintf(payback, sizeof payback, "%.1f min", s.price / perMinute);
+        if (s.handsOut) {
+            std::printf("%-14s %8.0f %9.0f %10s %9s %9s  (%d drinks handed out)\n", s.name.c_str(), s.price,
+                        s.boughtAt, "-", "-", "-", s.handedOut);
+            continue;
+        }
         std::printf("%-14s %8.0f %9.0f %10.0f %9.0f %9s\n", s.name.c_str(), s.price, s.boughtAt, s.earned,
                     perMinute, payback);
     }
@@ -195,6 +261,8 @@ TEST(Economy, AFirstSessionKeepsClimbingAndEveryPurchasePaysBack) {
     printLog(book);
     for (const Ledger::Source& s : book.sources()) {
         SCOPED_TRACE(s.name);
+        // Vending machines are the player's: the bot leaves them (see autoplay_shops.cpp).
+        if (s.handsOut) continue;
         EXPECT_GE(s.boughtAt, 0.0) << "never bought";
         EXPECT_GT(s.earned, 0.0) << "earns nothing";
         if (s.price > 0.0f && s.boughtAt > 0.0) {
