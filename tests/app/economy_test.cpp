@@ -204,6 +204,7 @@ class Ledger {
 };
 
 struct Session : test::GameHarness {
+    static constexpr int kFramesPerLook = 6;
     Session() : bot(engine()) { engine().loadSceneNow("Scene2"); }
 
     void play(double seconds) {
@@ -212,7 +213,9 @@ struct Session : test::GameHarness {
         for (int i = 0; i < n; ++i) {
             bot.step();
             engine().frame(kFrame);
-            book.sample(engine().time().time);
+            // A look every tenth of a second: a customer stays marked as paid until it is removed
+            // seconds later, and a pile is compared with its last look, so nothing is missed.
+            if (i % kFramesPerLook == 0 || i + 1 == n) book.sample(engine().time().time);
         }
     }
     Ledger& ledger() {
