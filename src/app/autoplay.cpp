@@ -103,6 +103,14 @@ int Autoplay::carried(const Hero& hero) const {
     return n;
 }
 
+// Only drinks are handed over at a drink place; ingredients and sushi in the same stack are not.
+int Autoplay::drinksCarried(const Hero& hero) const {
+    int n = 0;
+    for (const ObjectRef& item : hero.drinkList)
+        if (item && item->compareTag("Drink")) ++n;
+    return n;
+}
+
 bool Autoplay::skipped(Task task, int index, double now) const {
     for (const Skip& s : skips_)
         if (s.task == task && s.index == index && s.until > now) return true;
@@ -166,7 +174,7 @@ void Autoplay::choose(const Hero& hero, double now) {
             serveDistance = d;
         }
     }
-    if (have > 0 && serveAt >= 0) {
+    if (drinksCarried(hero) > 0 && serveAt >= 0) {
         begin(Task::serve, serveAt,
               stations_[static_cast<size_t>(serveAt)].drinkPlace->transform().position(), hero, now);
         return;
@@ -334,7 +342,7 @@ bool Autoplay::finished(const Hero& hero, double now) const {
         case Task::tutorial:
             return !gm.isTutorial || !live(gm.target.get());
         case Task::serve:
-            return i >= stations_.size() || !waiting(stations_[i].table.get()) || carried(hero) == 0;
+            return i >= stations_.size() || !waiting(stations_[i].table.get()) || drinksCarried(hero) == 0;
         case Task::buy: {
             const Table* t = i < stations_.size() ? stations_[i].table.get() : nullptr;
             return !t || t->isBuy || !(gm.MoneyAmount() > 0.0f);

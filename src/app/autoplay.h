@@ -128,6 +128,7 @@ class Autoplay {
     ObjectRef coolTarget_;
     ObjectRef pool_;
     int carried(const Hero& hero) const;
+    int drinksCarried(const Hero& hero) const;
 
     // The kitchen (autoplay_kitchen.cpp).
     void refreshKitchen(const Scene& scene);

@@ -1,7 +1,6 @@
-// The bot's purchases of shops: once every station is bought, the cheapest shop the balance pays for
-// twice over; a bought shop's counter is then a money pile like the others. Vending machines are left to
-// the player: the hero takes cans from a tray he walks past, and cans in hand hold up the kitchen's
-// rounds, which the bot cannot yet plan around.
+// The bot's purchases of shops and vending machines: once every station is bought, the cheapest of them
+// the balance pays for twice over. A bought shop's counter is then a money pile like the others, and a
+// machine's tray a drink counter nearer the seats than the bar's.
 #include <vector>
 
 #include "app/autoplay.h"
@@ -28,7 +27,8 @@ float remainingPrice(const GameObject& o) {
 
 bool Autoplay::chooseShop(const Hero& hero, double now) {
     if (skipped(Task::buyShop, 0, now)) return false;
-    // Shops come once the resort's stations are all open: they earn less than a served station does.
+    // Shops and machines come once the resort's stations are all open: they earn less than a served
+    // station does.
     for (const Station& st : stations_)
         if (st.table && !st.table->isBuy && st.table->gameObject().activeInHierarchy()) return false;
 
@@ -38,6 +38,9 @@ bool Autoplay::chooseShop(const Hero& hero, double now) {
     std::vector<Shop*> shops;
     gm_->scene().findObjectsOfType(shops);
     for (Shop* s : shops) candidates.push_back(&s->gameObject());
+    std::vector<VendingMachine*> machines;
+    gm_->scene().findObjectsOfType(machines);
+    for (VendingMachine* v : machines) candidates.push_back(&v->gameObject());
 
     GameObject* best = nullptr;
     float bestPrice = 0.0f;

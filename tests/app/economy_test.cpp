@@ -264,9 +264,11 @@ TEST(Economy, AFirstSessionKeepsClimbingAndEveryPurchasePaysBack) {
     printLog(book);
     for (const Ledger::Source& s : book.sources()) {
         SCOPED_TRACE(s.name);
-        // Vending machines are the player's: the bot leaves them (see autoplay_shops.cpp).
-        if (s.handsOut) continue;
         EXPECT_GE(s.boughtAt, 0.0) << "never bought";
+        if (s.handsOut) {
+            EXPECT_GT(s.handedOut, 0) << "its drinks were never taken";
+            continue;
+        }
         EXPECT_GT(s.earned, 0.0) << "earns nothing";
         if (s.price > 0.0f && s.boughtAt > 0.0) {
             // Its price back, at what it earned over the rest of the session.
