@@ -21,10 +21,13 @@ namespace resort::gfx {
 
 namespace {
 
-// The vertex shaders' inputs are declared from the attribute tables (see attributeDeclarations).
+// The vertex shader's inputs are declared from the attribute tables (see attributeDeclarations). The shadow
+// pass draws with this same program (uViewProj then is the light's, uCasting 1): on the software renderer
+// every distinct program costs a compile of its own at the first frame.
 const char* kVertex = R"(
 uniform mat4 uViewProj;
 uniform mat4 uLight;
+uniform float uCasting;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
@@ -32,6 +35,8 @@ out vec3 vShadow;
 out vec3 vWorld;
 flat out vec2 vLayer;
 void main() {
+    // Ground slabs cast no shadow: moved outside the clip volume, they cost no fill.
+    if (uCasting > 0.5 && iMisc.w > 0.5) { gl_Position = vec4(2.0, 2.0, 2.0, 1.0); return; }
     mat4 m = mat4(iM0, iM1, iM2, iM3);
     vec4 w = m * vec4(aPos + aDelta * iMisc.y, 1.0);
     // Cofactor matrix: transforms normals correctly under non-uniform scale.
@@ -81,26 +86,20 @@ void main() {
     vec3 c = base * (ambient + uSunColor * lit * mix(uShadowLight, 1.0, shade));
     if (water) {
         vec3 view = normalize(uCamPos - vWorld);
-        float spec = pow(max(dot(reflect(-uSunDir, n), view), 0.0), 40.0);
-        float glint = step(0.93, fract(sin(dot(floor(vWorld.xz * 3.0 + uTime * 0.7), vec2(12.9898, 78.233))) * 43758.5));
-        c += uSunColor * (spec * 0.6 + glint * 0.12 * shade);
+        // The water's maths runs for every pixel (the software renderer executes both sides of a branch),
+        // so it is kept cheap: the 40th power by squaring, the glints' cells hashed in integers.
+        float s1 = max(dot(reflect(-uSunDir, n), view), 0.0);
+        float s2 = s1 * s1, s4 = s2 * s2, s8 = s4 * s4, s32 = s8 * s8 * s8 * s8;
+        uvec2 cell = uvec2(ivec2(floor(vWorld.xz * 3.0 + uTime * 0.7)));
+        uint h = (cell.x * 0x27d4eb2du) ^ (cell.y * 0x165667b1u);
+        h = (h ^ (h >> 15)) * 0x2c1b3c6du;
+        h ^= h >> 12;
+        float glint = step(0.93, float(h & 0xffffu) * (1.0 / 65535.0));
+        c += uSunColor * (s32 * s8 * 0.6 + glint * 0.12 * shade);
     }
     float fog = clamp((distance(uCamPos, vWorld) - uFogRange.x) / (uFogRange.y - uFogRange.x), 0.0, 1.0);
     outColor = vec4(mix(c, uFog, fog * fog), vColor.a);
 }
-)";
-
-const char* kShadowVertex = R"(
-uniform mat4 uLight;
-void main() {
-    // Ground slabs cast no shadow: moved outside the clip volume, they cost no fill.
-    if (iMisc.w > 0.5) { gl_Position = vec4(2.0, 2.0, 2.0, 1.0); return; }
-    gl_Position = uLight * mat4(iM0, iM1, iM2, iM3) * vec4(aPos + aDelta * iMisc.y, 1.0);
-}
-)";
-
-const char* kShadowFragment = R"(
-void main() {}
 )";
 
 // Towards the sun, and its colour, when the scene has no Light.
@@ -176,7 +175,6 @@ void pointAttributes(const Attribute (&table)[N], GLsizei stride, GLintptr base)
 SceneRenderer::SceneRenderer() : view_(CameraPose{}, Vec2(720.0f, 1280.0f)) {
     const std::string inputs = attributeDeclarations();
     program_ = buildProgram("scene", inputs + kVertex, kFragment);
-    shadowProgram_ = buildProgram("shadow", inputs + kShadowVertex, kShadowFragment);
     uViewProj_ = glGetUniformLocation(program_, "uViewProj");
     uLight_ = glGetUniformLocation(program_, "uLight");
     uTime_ = glGetUniformLocation(program_, "uTime");
@@ -190,6 +188,7 @@ SceneRenderer::SceneRenderer() : view_(CameraPose{}, Vec2(720.0f, 1280.0f)) {
     uTex_ = glGetUniformLocation(program_, "uTex");
     uShadowMap_ = glGetUniformLocation(program_, "uShadowMap");
     uShadowLight_ = glGetUniformLocation(program_, "uShadowLight");
+    uCasting_ = glGetUniformLocation(program_, "uCasting");
 
     // Textures: one array, one layer per procedural texture.
     const int layers = static_cast<int>(textureNames().size());
@@ -276,7 +275,6 @@ SceneRenderer::~SceneRenderer() {
     glDeleteTextures(1, &stillShadowTex_);
     glDeleteTextures(1, &textures_);
     glDeleteProgram(program_);
-    glDeleteProgram(shadowProgram_);
 }
 
 int SceneRenderer::uploadMesh(const std::string& name, const MeshData& mesh,
@@ -628,9 +626,13 @@ void SceneRenderer::drawShadows() {
     glDisable(GL_CULL_FACE);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 3.0f);
-    glUseProgram(shadowProgram_);
-    glUniformMatrix4fv(glGetUniformLocation(shadowProgram_, "uLight"), 1, GL_FALSE,
-                       glm::value_ptr(lightViewProj_));
+    glUseProgram(program_);
+    glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, glm::value_ptr(lightViewProj_));
+    glUniform1f(uCasting_, 1.0f);
+    // The map being drawn is not left bound for sampling (a feedback loop, even for unused reads).
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
     glViewport(0, 0, kShadowSize, kShadowSize);
     if (stillShadowFbo_ && cacheStillShadows) {
         const uint64_t signature = stillSignature();
@@ -719,6 +721,7 @@ void SceneRenderer::draw(Scene& scene, const Viewport& vp) {
 
     glUseProgram(program_);
     glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, glm::value_ptr(viewProj_));
+    glUniform1f(uCasting_, 0.0f);
     glUniformMatrix4fv(uLight_, 1, GL_FALSE, glm::value_ptr(lightViewProj_));
     glUniform1f(uTime_, static_cast<float>(std::fmod(time_, 1000.0)));
     glUniform3fv(uSunDir_, 1, glm::value_ptr(sunDir_));
