@@ -88,10 +88,18 @@ bool makeRigOrSkip(benchmark::State& state, Rig& rig) {
 
 // CPU time of every thread of the process: the software renderer's threads do the drawing, so on a
 // shared machine this moves less with the neighbours' load than the wall-clock frame time does.
-double processCpuSeconds() {
+double cpuSeconds(clockid_t clock) {
     timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    clock_gettime(clock, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+double processCpuSeconds() {
+    return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+}
+// The game's own thread: simulation, and the renderer's vertex work and binning, which the software
+// renderer does there before its threads fill the pixels.
+double mainThreadCpuSeconds() {
+    return cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
 }
 
 long peakResidentKb() {
@@ -145,9 +153,9 @@ void BM_WindowFrame(benchmark::State& state) {
     }
     glFinish();
     redraws = 0;
-    std::vector<double> frames, cpu;
+    std::vector<double> frames, cpu, mainCpu;
     for (auto _ : state) {
-        const double c0 = processCpuSeconds();
+        const double c0 = processCpuSeconds(), m0 = mainThreadCpuSeconds();
         const auto t0 = Clock::now();
         game.frame();
         if (mode > 0) {
@@ -157,12 +165,16 @@ void BM_WindowFrame(benchmark::State& state) {
         const double s = std::chrono::duration<double>(Clock::now() - t0).count();
         frames.push_back(s);
         cpu.push_back(processCpuSeconds() - c0);
+        mainCpu.push_back(mainThreadCpuSeconds() - m0);
         state.SetIterationTime(s);
     }
     state.counters["median_ms"] = median(frames) * 1000.0;
     state.counters["cpu_ms"] = median(cpu) * 1000.0;
+    state.counters["main_cpu_ms"] = median(mainCpu) * 1000.0;
     state.counters["instances"] = rig.renderer->stats().instances;
     state.counters["draws"] = rig.renderer->stats().draws;
+    state.counters["culled"] = rig.renderer->stats().culled;
+    state.counters["unseen"] = rig.renderer->stats().unseen;
     state.counters["still_redraws"] = redraws;
     state.counters["customers"] = game.census().live;
     state.counters["peak_MB"] = static_cast<double>(peakResidentKb()) / 1024.0;

@@ -389,7 +389,30 @@ void SceneRenderer::addInstance(int mesh, int part, const Mat4& world, const Vec
         ++stats_.culled;
         return;
     }
-    std::vector<Batch>& set = color.a < 0.999f ? transparent_ : collectingStill_ ? still_ : opaque_;
+    // Outside the camera's view it is drawn only into the shadow map, and only if it casts. A moving
+    // caster is drawn there only if its shadow can reach the view: the sphere swept away from the sun
+    // down to below the ground must touch it. (Still ones are kept: their shadows are drawn once.)
+    const Vec3 centre(world[3]);
+    auto outside = [this](const Vec3& p, float radius) {
+        for (const Vec4& plane : viewPlanes_)
+            if (glm::dot(Vec3(plane), p) + plane.w < -radius) return static_cast<int>(&plane - viewPlanes_);
+        return -1;
+    };
+    const int outsidePlane = outside(centre, r);
+    const bool seen = outsidePlane < 0;
+    const bool transparent = color.a < 0.999f;
+    bool drop = !seen && (transparent || !m.castsShadow);
+    if (!seen && !drop && !collectingStill_) {
+        const float reach = std::min((centre.y + r + 2.0f) / std::max(sunDir_.y, 0.05f), 80.0f);
+        const Vec3 end = centre - sunDir_ * reach;
+        const Vec4& plane = viewPlanes_[outsidePlane];
+        drop = glm::dot(Vec3(plane), end) + plane.w < -r;
+    }
+    if (drop) {
+        ++stats_.culled;
+        return;
+    }
+    std::vector<Batch>& set = transparent ? transparent_ : collectingStill_ ? still_ : opaque_;
     Instance in;
     std::memcpy(in.model, glm::value_ptr(world), sizeof in.model);
     std::memcpy(in.color, glm::value_ptr(color), sizeof in.color);
@@ -402,7 +425,9 @@ void SceneRenderer::addInstance(int mesh, int part, const Mat4& world, const Vec
                 sz = glm::length(Vec3(world[2]));
     const float widest = std::max({sx, sy, sz}), thinnest = std::min({sx, sy, sz});
     in.misc[3] = (thinnest < widest * 0.2f && widest * m.radius > 5.0f) ? 1.0f : 0.0f;
-    set[static_cast<size_t>(mesh * kMaxParts + part)].items.push_back(in);
+    Batch& batch = set[static_cast<size_t>(mesh * kMaxParts + part)];
+    (seen ? batch.items : batch.unseen).push_back(in);
+    if (!seen) ++stats_.unseen;
     ++stats_.instances;
 }
 
@@ -551,23 +576,21 @@ void SceneRenderer::collect(GameObject& o, const Mat4& parentWorld, const Charac
 }
 
 void SceneRenderer::upload() {
-    GLsizeiptr total = 0;
+    // One copy into the buffer: each batch's instances in view first (the main pass draws those, the
+    // shadow pass all of them).
+    staging_.clear();
     for (auto* set : {&opaque_, &transparent_, &still_})
         for (Batch& b : *set) {
-            b.offset = total;
-            total += static_cast<GLsizeiptr>(b.items.size() * sizeof(Instance));
+            b.offset = static_cast<GLintptr>(staging_.size() * sizeof(Instance));
+            staging_.insert(staging_.end(), b.items.begin(), b.items.end());
+            staging_.insert(staging_.end(), b.unseen.begin(), b.unseen.end());
         }
+    const auto total = static_cast<GLsizeiptr>(staging_.size() * sizeof(Instance));
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-    if (total > instanceCapacity_) {
-        instanceCapacity_ = std::max<GLsizeiptr>(total + total / 2, 64 * 1024);
-    }
+    if (total > instanceCapacity_) instanceCapacity_ = std::max<GLsizeiptr>(total + total / 2, 64 * 1024);
     // Orphan the old storage so the driver need not wait for last frame's draws.
     glBufferData(GL_ARRAY_BUFFER, instanceCapacity_, nullptr, GL_STREAM_DRAW);
-    for (auto* set : {&opaque_, &transparent_, &still_})
-        for (Batch& b : *set)
-            if (!b.items.empty())
-                glBufferSubData(GL_ARRAY_BUFFER, b.offset,
-                                static_cast<GLsizeiptr>(b.items.size() * sizeof(Instance)), b.items.data());
+    if (total > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, total, staging_.data());
 }
 
 void SceneRenderer::bindInstances(const Mesh& mesh, GLintptr offset) {
@@ -585,39 +608,44 @@ void SceneRenderer::drawBatches(bool shadowPass, int kind) {
             if (shadowPass && !mesh.castsShadow) continue;
             for (size_t part = 0; part < mesh.parts.size(); ++part) {
                 const Batch& b = set[mi * kMaxParts + part];
-                if (b.items.empty()) continue;
+                const size_t count = b.items.size() + (shadowPass ? b.unseen.size() : 0);
+                if (count == 0) continue;
                 bindInstances(mesh, b.offset);
                 glDrawElementsInstanced(
                     GL_TRIANGLES, static_cast<GLsizei>(mesh.parts[part].second), GL_UNSIGNED_INT,
                     reinterpret_cast<void*>(static_cast<uintptr_t>(mesh.parts[part].first) * 4),
-                    static_cast<GLsizei>(b.items.size()));
+                    static_cast<GLsizei>(count));
                 ++(shadowPass ? stats_.shadowDraws : stats_.draws);
             }
         }
 }
 
 uint64_t SceneRenderer::stillSignature() const {
-    // FNV-1a over the light's box and every still caster's instance: any change of either redraws.
-    uint64_t h = 1469598103934665603ull;
-    auto mix = [&h](const void* data, size_t bytes) {
+    // FNV-1a of each still caster's instance, summed so that the order does not count (an instance moves
+    // between the seen and unseen lists as the camera turns, which changes nothing in the shadow map),
+    // over the light's box: any change of either redraws.
+    auto fnv = [](uint64_t h, const void* data, size_t bytes) {
         const auto* p = static_cast<const unsigned char*>(data);
         for (size_t i = 0; i + 4 <= bytes; i += 4) {
             uint32_t word;
             std::memcpy(&word, p + i, 4);
             h = (h ^ word) * 1099511628211ull;
         }
+        return h;
     };
-    mix(glm::value_ptr(lightViewProj_), sizeof(float) * 16);
+    uint64_t h = fnv(1469598103934665603ull, glm::value_ptr(lightViewProj_), sizeof(float) * 16);
     for (size_t i = 0; i < still_.size(); ++i) {
         const Batch& b = still_[i];
-        if (b.items.empty() || !meshes_[i / kMaxParts].castsShadow) continue;
+        if (!meshes_[i / kMaxParts].castsShadow) continue;
         const uint32_t at = static_cast<uint32_t>(i);
-        mix(&at, sizeof at);
-        for (const Instance& in : b.items) {
-            mix(in.model, sizeof in.model);
-            mix(&in.misc[1], sizeof(float));
-            mix(&in.misc[3], sizeof(float));
-        }
+        for (const auto* list : {&b.items, &b.unseen})
+            for (const Instance& in : *list) {
+                uint64_t one = fnv(1469598103934665603ull, &at, sizeof at);
+                one = fnv(one, in.model, sizeof in.model);
+                one = fnv(one, &in.misc[1], sizeof(float));
+                one = fnv(one, &in.misc[3], sizeof(float));
+                h += one * 0x9e3779b97f4a7c15ull + (one >> 29);
+            }
     }
     return h;
 }
@@ -686,11 +714,25 @@ void SceneRenderer::draw(Scene& scene, const Viewport& vp) {
     const Camera* main = scene.cameras().mainCamera();
     view_ = main ? main->view() : scene.cameras().view();
     viewProj_ = view_.projectionMatrix() * view_.viewMatrix();
+    // Inside the view: -w <= x, y, z <= w, one plane per side from the matrix's rows.
+    for (int axis = 0; axis < 3; ++axis) {
+        const Vec4 row(viewProj_[0][axis], viewProj_[1][axis], viewProj_[2][axis], viewProj_[3][axis]);
+        const Vec4 w(viewProj_[0][3], viewProj_[1][3], viewProj_[2][3], viewProj_[3][3]);
+        viewPlanes_[axis * 2] = w + row;
+        viewPlanes_[axis * 2 + 1] = w - row;
+    }
+    for (Vec4& plane : viewPlanes_) {
+        const float length = glm::length(Vec3(plane));
+        if (length > 0.0f) plane /= length;
+    }
     readLight(scene);
     fitShadow();
 
     for (auto* set : {&opaque_, &transparent_, &still_})
-        for (Batch& b : *set) b.items.clear();
+        for (Batch& b : *set) {
+            b.items.clear();
+            b.unseen.clear();
+        }
     worldCanvases_.clear();
     looseUi_.clear();
     poser_.begin(time_);

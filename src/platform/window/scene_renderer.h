@@ -59,6 +59,7 @@ struct LooseUi {
 struct RenderStats {
     int instances = 0;
     int culled = 0;
+    int unseen = 0;  // out of the camera's view, drawn only as shadow casters
     int draws = 0;
     int shadowDraws = 0;
     int stillShadowRedraws = 0;  // times the still scenery's shadows were drawn again
@@ -110,7 +111,8 @@ class SceneRenderer {
         float radius = 1.0f;
     };
     struct Batch {
-        std::vector<Instance> items;
+        std::vector<Instance> items;   // in the camera's view
+        std::vector<Instance> unseen;  // out of view: shadow casters only
         GLintptr offset = 0;
     };
 
@@ -179,6 +181,8 @@ class SceneRenderer {
     Poser poser_;
     CameraView view_;
     Mat4 viewProj_{1.0f}, lightViewProj_{1.0f};
+    Vec4 viewPlanes_[6];  // the camera's frustum, normals inwards
+    std::vector<Instance> staging_;
     Mat4 lightView_{1.0f};
     Ref<Light> light_;
     const Scene* lightScene_ = nullptr;
