@@ -21,13 +21,10 @@ namespace resort::gfx {
 
 namespace {
 
-// The vertex shader's inputs are declared from the attribute tables (see attributeDeclarations). The shadow
-// pass draws with this same program (uViewProj then is the light's, uCasting 1): on the software renderer
-// every distinct program costs a compile of its own at the first frame.
+// The vertex shaders' inputs are declared from the attribute tables (see attributeDeclarations).
 const char* kVertex = R"(
 uniform mat4 uViewProj;
 uniform mat4 uLight;
-uniform float uCasting;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
@@ -35,8 +32,6 @@ out vec3 vShadow;
 out vec3 vWorld;
 flat out vec2 vLayer;
 void main() {
-    // Ground slabs cast no shadow: moved outside the clip volume, they cost no fill.
-    if (uCasting > 0.5 && iMisc.w > 0.5) { gl_Position = vec4(2.0, 2.0, 2.0, 1.0); return; }
     mat4 m = mat4(iM0, iM1, iM2, iM3);
     vec4 w = m * vec4(aPos + aDelta * iMisc.y, 1.0);
     // Cofactor matrix: transforms normals correctly under non-uniform scale.
@@ -100,6 +95,22 @@ void main() {
     float fog = clamp((distance(uCamPos, vWorld) - uFogRange.x) / (uFogRange.y - uFogRange.x), 0.0, 1.0);
     outColor = vec4(mix(c, uFog, fog * fog), vColor.a);
 }
+)";
+
+// The shadow pass has a program of its own although a second program costs the software renderer a
+// compile at the first frame: drawn with the scene's, every caster's triangle would carry all of the
+// scene's varyings through the driver's binning, and the peak memory grows by more than 15 MB.
+const char* kShadowVertex = R"(
+uniform mat4 uLight;
+void main() {
+    // Ground slabs cast no shadow: moved outside the clip volume, they cost no fill.
+    if (iMisc.w > 0.5) { gl_Position = vec4(2.0, 2.0, 2.0, 1.0); return; }
+    gl_Position = uLight * mat4(iM0, iM1, iM2, iM3) * vec4(aPos + aDelta * iMisc.y, 1.0);
+}
+)";
+
+const char* kShadowFragment = R"(
+void main() {}
 )";
 
 // Towards the sun, and its colour, when the scene has no Light.
@@ -188,7 +199,8 @@ SceneRenderer::SceneRenderer() : view_(CameraPose{}, Vec2(720.0f, 1280.0f)) {
     uTex_ = glGetUniformLocation(program_, "uTex");
     uShadowMap_ = glGetUniformLocation(program_, "uShadowMap");
     uShadowLight_ = glGetUniformLocation(program_, "uShadowLight");
-    uCasting_ = glGetUniformLocation(program_, "uCasting");
+    shadowProgram_ = buildProgram("shadow", inputs + kShadowVertex, kShadowFragment);
+    uCasterLight_ = glGetUniformLocation(shadowProgram_, "uLight");
 
     // Textures: one array, one layer per procedural texture.
     const int layers = static_cast<int>(textureNames().size());
@@ -275,6 +287,7 @@ SceneRenderer::~SceneRenderer() {
     glDeleteTextures(1, &stillShadowTex_);
     glDeleteTextures(1, &textures_);
     glDeleteProgram(program_);
+    glDeleteProgram(shadowProgram_);
 }
 
 int SceneRenderer::uploadMesh(const std::string& name, const MeshData& mesh,
@@ -654,13 +667,8 @@ void SceneRenderer::drawShadows() {
     glDisable(GL_CULL_FACE);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 3.0f);
-    glUseProgram(program_);
-    glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, glm::value_ptr(lightViewProj_));
-    glUniform1f(uCasting_, 1.0f);
-    // The map being drawn is not left bound for sampling (a feedback loop, even for unused reads).
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glActiveTexture(GL_TEXTURE0);
+    glUseProgram(shadowProgram_);
+    glUniformMatrix4fv(uCasterLight_, 1, GL_FALSE, glm::value_ptr(lightViewProj_));
     glViewport(0, 0, kShadowSize, kShadowSize);
     if (stillShadowFbo_ && cacheStillShadows) {
         const uint64_t signature = stillSignature();
@@ -763,7 +771,6 @@ void SceneRenderer::draw(Scene& scene, const Viewport& vp) {
 
     glUseProgram(program_);
     glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, glm::value_ptr(viewProj_));
-    glUniform1f(uCasting_, 0.0f);
     glUniformMatrix4fv(uLight_, 1, GL_FALSE, glm::value_ptr(lightViewProj_));
     glUniform1f(uTime_, static_cast<float>(std::fmod(time_, 1000.0)));
     glUniform3fv(uSunDir_, 1, glm::value_ptr(sunDir_));
