@@ -529,11 +529,16 @@ void UiPainter::trackPointer(const Input& in) {
 
 void UiPainter::drawScreen(Scene& scene, const Viewport& viewport, Vec2 screen) {
     glViewport(viewport.x, viewport.y, viewport.width, viewport.height);
-    glDisable(GL_DEPTH_TEST);
+    // The same depth state as the world's labels, with every piece on the near plane so that it always
+    // passes: the software renderer compiles the interface's program once per state it is drawn with.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    const Mat4 pixels = glm::ortho(0.0f, screen.x, screen.y, 0.0f, -1.0f, 1.0f);
+    Mat4 pixels = glm::ortho(0.0f, screen.x, screen.y, 0.0f, -1.0f, 1.0f);
+    pixels[3][2] = -1.0f;  // z 0 to the near plane
 
     std::vector<Canvas*> canvases;
     for (GameObject* root : scene.roots())
@@ -570,6 +575,8 @@ void UiPainter::drawScreen(Scene& scene, const Viewport& viewport, Vec2 screen) 
     }
     flush(pixels);
     glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_DEPTH_TEST);
 }
 
 void UiPainter::placeVertices(size_t first, const Mat4& world) {
