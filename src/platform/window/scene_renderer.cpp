@@ -487,11 +487,10 @@ void SceneRenderer::addParticles(const ParticleEffect& p, const Mat4& world) {
     }
 }
 
-const std::vector<SceneRenderer::Drawn>& SceneRenderer::drawnOf(GameObject& o) {
+const std::vector<SceneRenderer::Drawn>& SceneRenderer::drawnOf(GameObject& o, DrawnEntry& entry) {
     // Components are only ever added to a live object, so its entry holds while the object is the same
     // one (the handle reads null once it is destroyed, even if another takes its address) and its
     // component count has not grown.
-    DrawnEntry& entry = drawn_[&o];
     if (entry.object == &o && entry.componentCount == o.components().size()) return entry.drawn;
     entry.object = ObjectRef(&o);
     entry.componentCount = o.components().size();
@@ -531,20 +530,19 @@ void SceneRenderer::collect(GameObject& o, const Mat4& parentWorld, const Charac
         }
     }
     const Mat4 world = parentWorld * poseMatrix(position, rotation, t.localScale());
-    // Still: outside every character and unmoved for a second; a tween or a walk keeps it moving.
-    {
-        DrawnEntry& entry = drawn_[&o];
-        if (entry.object != &o || entry.poseVersion != t.poseVersion()) {
-            entry.poseVersion = t.poseVersion();
-            entry.movedAtFrame = frame_;
-        }
-        // A part inside a moving object moves with it, whatever its own version says.
-        collectingStill_ = !character.animator && parentStill && frame_ - entry.movedAtFrame > kStillFrames;
+    // Still: outside every character and unmoved for a second; a tween or a walk keeps it moving. (One
+    // look-up per object: the map's entries stay put while children add theirs.)
+    DrawnEntry& entry = drawn_[&o];
+    if (entry.object != &o || entry.poseVersion != t.poseVersion()) {
+        entry.poseVersion = t.poseVersion();
+        entry.movedAtFrame = frame_;
     }
+    // A part inside a moving object moves with it, whatever its own version says.
+    collectingStill_ = !character.animator && parentStill && frame_ - entry.movedAtFrame > kStillFrames;
     const bool still = collectingStill_;
     Character inner = character;
     bool childInCanvas = inCanvas;
-    for (const Drawn& d : drawnOf(o)) {
+    for (const Drawn& d : drawnOf(o, entry)) {
         if (!d.component->enabled()) continue;
         switch (d.kind) {
             case Drawn::Kind::Mesh:

@@ -139,7 +139,7 @@ class SceneRenderer {
         uint64_t poseVersion = 0;
         uint64_t movedAtFrame = 0;
     };
-    const std::vector<Drawn>& drawnOf(GameObject& object);
+    const std::vector<Drawn>& drawnOf(GameObject& object, DrawnEntry& entry);
     void collect(GameObject& object, const Mat4& parentWorld, const Character& character, bool inCanvas,
                  int depth, bool parentStill = true);
     void addRenderer(const MeshRenderer& r, const Mat4& world, const Material* inherited, float blend);
