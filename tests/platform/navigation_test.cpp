@@ -412,6 +412,52 @@ TEST(Navigation, Deterministic) {
     EXPECT_EQ(walk(), walk());
 }
 
+// Past a hundred agents each one steers more cheaply. Two streams of 70 cross through the gaps of a
+// broken wall to the far edges of the ground: everyone still arrives, on the spot asked for (no wall kept
+// anyone short of the edge), no one walks through the wall, and a second run walks the same way.
+TEST(Navigation, LargeCrowdCrossesAndArrivesTheSameWayEveryTime) {
+    constexpr int kPerSide = 70;
+    auto walk = [] {
+        NavWorld w;
+        w.ground(60, 60);
+        for (float x : {-20.0f, 0.0f, 20.0f}) w.obstacle(Vec3(x, 1, 0), Vec3(12, 2, 2));
+        w.s.navigation().build();
+        std::vector<NavAgent*> agents;
+        for (int side = 0; side < 2; ++side)
+            for (int i = 0; i < kPerSide; ++i) {
+                const float x = -27.6f + 0.8f * static_cast<float>(i);
+                const float z = side == 0 ? -26.0f : 26.0f;
+                NavAgent& a = w.agent(Vec3(x, 0, z));
+                a.radius = 0.35f;
+                agents.push_back(&a);
+                EXPECT_TRUE(a.setDestination(Vec3(-x, 0, side == 0 ? 29.4f : -29.4f)));
+            }
+        bool throughWall = false;
+        for (int f = 0; f < 60 * 90; ++f) {
+            w.engine.frame(kDt);
+            bool all = true;
+            for (NavAgent* a : agents) {
+                const Vec3 p = a->transform().position();
+                for (float x : {-20.0f, 0.0f, 20.0f})
+                    if (std::abs(p.x - x) < 6.0f && std::abs(p.z) < 1.0f) throughWall = true;
+                all = all && a->hasArrived();
+            }
+            if (all) break;
+        }
+        EXPECT_FALSE(throughWall);
+        std::vector<Vec3> out;
+        int arrived = 0;
+        for (NavAgent* a : agents) {
+            if (a->hasArrived() && flatDistance(a->transform().position(), a->destination()) < 0.3f)
+                ++arrived;
+            out.push_back(a->transform().position());
+        }
+        EXPECT_EQ(arrived, 2 * kPerSide);
+        return out;
+    };
+    EXPECT_EQ(walk(), walk());
+}
+
 TEST(Navigation, BuildRefusesUnknownKindAndNeedsWalkableGround) {
     NavWorld w;
     NavSurface& bad = w.s.createObject("Odd").addComponent<NavSurface>();
