@@ -29,6 +29,8 @@ constexpr double kSidestepTime = 0.5;
 constexpr double kSkipUnreached = 20.0;
 constexpr double kSkipUndone = 10.0;
 constexpr double kIdleTime = 0.5;
+// Full piles are emptied ahead of serving at most this often, so customers are still served.
+constexpr double kMoneyRound = 5.0;
 
 float flatDistance(const Vec3& a, const Vec3& b) {
     const float dx = a.x - b.x;
@@ -101,6 +103,14 @@ int Autoplay::carried(const Hero& hero) const {
     return n;
 }
 
+// Only drinks are handed over at a drink place; ingredients and sushi in the same stack are not.
+int Autoplay::drinksCarried(const Hero& hero) const {
+    int n = 0;
+    for (const ObjectRef& item : hero.drinkList)
+        if (item && item->compareTag("Drink")) ++n;
+    return n;
+}
+
 bool Autoplay::skipped(Task task, int index, double now) const {
     for (const Skip& s : skips_)
         if (s.task == task && s.index == index && s.until > now) return true;
@@ -141,6 +151,8 @@ void Autoplay::choose(const Hero& hero, double now) {
         return;
     }
     if (chooseKitchenCarried(hero, now)) return;
+    // Hired assistants live on the kitchen's sushi: their rounds come before anything else.
+    if (helpersHired() && chooseKitchenRound(hero, now)) return;
     if (chooseGun(hero, now)) return;
 
     const int have = carried(hero);
@@ -162,7 +174,7 @@ void Autoplay::choose(const Hero& hero, double now) {
             serveDistance = d;
         }
     }
-    if (have > 0 && serveAt >= 0) {
+    if (drinksCarried(hero) > 0 && serveAt >= 0) {
         begin(Task::serve, serveAt,
               stations_[static_cast<size_t>(serveAt)].drinkPlace->transform().position(), hero, now);
         return;
@@ -190,6 +202,10 @@ void Autoplay::choose(const Hero& hero, double now) {
     }
     if (chooseMenuVisit(hero, now)) return;
     if (chooseShop(hero, now)) return;
+
+    // A busy resort always has someone waiting for a drink: full piles get their turn before the next
+    // round of drinks.
+    if (chooseFullPile(hero, now)) return;
 
     // The nearest drink counter, preferring one that has drinks on it.
     auto nearestCounter = [&](bool needsDrinks) {
@@ -261,19 +277,57 @@ void Autoplay::choose(const Hero& hero, double now) {
         }
     }
 
-    // A full stack picks up nothing more: pay it into the safe while money waits on the piles.
-    if (hero.stackNumber >= hero.maxStackNumber && deposit_ && gm.BodyMoney() > 0.0f &&
-        !skipped(Task::deposit, 0, now)) {
-        bool moneyWaits = false;
-        for (const Ref<MoneySpawn>& p : piles_)
-            if (p && p->gameObject().activeInHierarchy() && !p->moneyList.empty()) moneyWaits = true;
-        if (moneyWaits) {
-            begin(Task::deposit, 0, deposit_->transform().position(), hero, now);
-            return;
-        }
-    }
+    if (chooseDeposit(hero, now)) return;
 
     begin(Task::idle, -1, pos, hero, now);
+}
+
+// A pile that has reached its limit makes nothing more until it is emptied: take it before going on with
+// serving, which in a busy resort would otherwise never leave time for the money (paying a full stack
+// into the safe first).
+bool Autoplay::chooseFullPile(const Hero& hero, double now) {
+    if (now < moneyRoundAt_) return false;
+    if (hero.stackNumber >= hero.maxStackNumber) {
+        bool fullPile = false;
+        for (const Ref<MoneySpawn>& p : piles_)
+            if (p && p->gameObject().activeInHierarchy() && p->moneyNum() >= p->maxLimit) fullPile = true;
+        if (!fullPile || !chooseDeposit(hero, now)) return false;
+        moneyRoundAt_ = now + kMoneyRound;
+        return true;
+    }
+    const Vec3 pos = hero.transform().position();
+    int pileAt = -1;
+    float bestScore = 0.0f;
+    for (size_t i = 0; i < piles_.size(); ++i) {
+        const MoneySpawn* p = piles_[i].get();
+        const int index = static_cast<int>(i);
+        if (!p || !p->gameObject().activeInHierarchy() || p->moneyNum() < p->maxLimit || p->moneyList.empty())
+            continue;
+        if (skipped(Task::collect, index, now)) continue;
+        const float score =
+            static_cast<float>(p->moneyNum()) / (flatDistance(pos, p->transform().position()) + 5.0f);
+        if (pileAt < 0 || score > bestScore) {
+            pileAt = index;
+            bestScore = score;
+        }
+    }
+    if (pileAt < 0) return false;
+    begin(Task::collect, pileAt, piles_[static_cast<size_t>(pileAt)]->transform().position(), hero, now);
+    moneyRoundAt_ = now + kMoneyRound;
+    return true;
+}
+
+// A full stack picks up nothing more: pay it into the safe while money waits on the piles.
+bool Autoplay::chooseDeposit(const Hero& hero, double now) {
+    if (hero.stackNumber < hero.maxStackNumber || !deposit_ || !(gm_->BodyMoney() > 0.0f) ||
+        skipped(Task::deposit, 0, now))
+        return false;
+    bool moneyWaits = false;
+    for (const Ref<MoneySpawn>& p : piles_)
+        if (p && p->gameObject().activeInHierarchy() && !p->moneyList.empty()) moneyWaits = true;
+    if (!moneyWaits) return false;
+    begin(Task::deposit, 0, deposit_->transform().position(), hero, now);
+    return true;
 }
 
 bool Autoplay::finished(const Hero& hero, double now) const {
@@ -288,7 +342,7 @@ bool Autoplay::finished(const Hero& hero, double now) const {
         case Task::tutorial:
             return !gm.isTutorial || !live(gm.target.get());
         case Task::serve:
-            return i >= stations_.size() || !waiting(stations_[i].table.get()) || carried(hero) == 0;
+            return i >= stations_.size() || !waiting(stations_[i].table.get()) || drinksCarried(hero) == 0;
         case Task::buy: {
             const Table* t = i < stations_.size() ? stations_[i].table.get() : nullptr;
             return !t || t->isBuy || !(gm.MoneyAmount() > 0.0f);

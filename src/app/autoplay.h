@@ -100,6 +100,9 @@ class Autoplay {
 
     void refresh(Scene& scene);
     void choose(const Hero& hero, double now);
+    bool chooseFullPile(const Hero& hero, double now);
+    bool helpersHired() const;
+    bool chooseDeposit(const Hero& hero, double now);
     bool finished(const Hero& hero, double now) const;
     bool skipped(Task task, int index, double now) const;
     void giveUp(double now, double forSeconds);
@@ -125,6 +128,7 @@ class Autoplay {
     ObjectRef coolTarget_;
     ObjectRef pool_;
     int carried(const Hero& hero) const;
+    int drinksCarried(const Hero& hero) const;
 
     // The kitchen (autoplay_kitchen.cpp).
     void refreshKitchen(const Scene& scene);
@@ -178,6 +182,7 @@ class Autoplay {
     double menuOpenedAt_ = -1.0;
     bool menuWasOpen_ = false;
 
+    double moneyRoundAt_ = 0.0;
     Goal goal_;
     Tally tally_;
     bool fingerDown_ = false;

@@ -25,6 +25,8 @@ constexpr int kSetSize = 3;
 // Money piles refill all the time; a kitchen round goes first at most this often, or the kitchen would
 // wait for empty piles that never come.
 constexpr double kKitchenRound = 40.0;
+// Hired assistants carry every sushi away at once: with them the kitchen gets a round this often.
+constexpr double kKitchenRoundHelped = 12.0;
 // The stacks are kept this deep per kind; more would only wait there.
 constexpr int kStockPerKind = 2;
 
@@ -179,8 +181,14 @@ bool Autoplay::chooseKitchenSushi(const Hero& hero, double now) {
 
 bool Autoplay::chooseKitchenRound(const Hero& hero, double now) {
     if (now < kitchenRoundAt_ || !chooseKitchenGather(hero, now)) return false;
-    kitchenRoundAt_ = now + kKitchenRound;
+    kitchenRoundAt_ = now + (helpersHired() ? kKitchenRoundHelped : kKitchenRound);
     return true;
+}
+
+bool Autoplay::helpersHired() const {
+    std::vector<Assistant*> helpers;
+    if (scene_) scene_->findObjectsOfType(helpers);
+    return !helpers.empty();
 }
 
 // The producer of the kind the nearest kitchen is shortest of, counting what is already carried.

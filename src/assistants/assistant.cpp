@@ -134,9 +134,11 @@ int Assistant::NewestTagged(const char* tag) const {
     return -1;
 }
 
+// A sushi served while still in flight was never counted as landed, and its cancelled landing never will
+// count it, so it takes nothing off the count (as for the hero).
 void Assistant::Consume(int index) {
     const ObjectRef item = drinkList[static_cast<size_t>(index)];
-    --drinkStackNumber;
+    if (!item || !scene().tweens().hasTweens(*item)) --drinkStackNumber;
     drinkList.erase(drinkList.begin() + index);
     if (item) {
         scene().tweens().killObject(*item);

@@ -52,9 +52,12 @@ int newestTagged(const std::vector<ObjectRef>& items, std::string_view tag) {
     return -1;
 }
 
+// An item still in flight has not been counted as landed yet, and its landing, cancelled here with its
+// flight, never will count it: taking one off the count for it would leave the count short for good, and
+// the items still on the tray could then never be served or dropped.
 void consume(Hero& hero, int index) {
     const ObjectRef item = hero.drinkList[static_cast<size_t>(index)];
-    --hero.drinkStackNumber;
+    if (!item || !item->scene().tweens().hasTweens(*item)) --hero.drinkStackNumber;
     hero.drinkList.erase(hero.drinkList.begin() + index);
     if (item) {
         item->scene().tweens().killObject(*item);

@@ -15,6 +15,7 @@
 #include "platform/tween.h"
 #include "platform/ui.h"
 #include "stations/money_spawn.h"
+#include "stations/standing_purchase.h"
 #include "stations/station_visitor.h"
 
 namespace resort {
@@ -66,38 +67,12 @@ void Table::onZoneStay(Collider& other) {
 
 void Table::BuyByStanding(Collider& other) {
     if (!other.gameObject().compareTag("Player") || isBuy || !_gm) return;
-    const StationVisitor* visitor = other.gameObject().getComponent<StationVisitor>();
-    const float dt = engine().time().deltaTime;
-
-    bool boughtByTime = false;
-    if (_gm->MoneyAmount() > 0.0f && visitor && !visitor->IsPressed()) {
-        if (buyTime >= buySpeed) {
-            isBuy = true;
-            Buy();
-            boughtByTime = true;
-        } else {
-            // The last slice never charges more than what is left of the price.
-            const float step = std::min(dt / buySpeed * buyAmount, buyAmount - amount);
-            if (step > 0.0f && _gm->MoneyAmount() >= step) {
-                buyTime += dt;
-                amount += step;
-                ShowRemainingPrice();
-                _gm->MoneyUpdate(-step);
-            }
-            // The rest of a short balance is paid only towards a price still owed: after a last slice
-            // that settled the price, what is left of the balance stays with the player.
-            const float balance = _gm->MoneyAmount();
-            if (step > 0.0f && buyAmount - amount > 0.0f && balance > 0.0f && balance < step) {
-                buyTime += dt;
-                amount += balance;
-                ShowRemainingPrice();
-                _gm->MoneyUpdate(-balance);
-            }
-        }
-        if (buySlider && buyAmount > 0.0f) buySlider->setFillAmount(amount / buyAmount);
-    }
-
-    if (!boughtByTime && buyAmount - amount <= 0.0f) {
+    const StandingStep step =
+        PayWhileStanding(*_gm, other.gameObject().getComponent<StationVisitor>(), engine().time().deltaTime,
+                         StandingPurchase{buyAmount, buySpeed, amount, buyTime});
+    if (step.priceChanged) ShowRemainingPrice();
+    if (step.standing && buySlider && buyAmount > 0.0f) buySlider->setFillAmount(amount / buyAmount);
+    if (step.due) {
         isBuy = true;
         Buy();
     }

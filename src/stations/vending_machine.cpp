@@ -13,6 +13,7 @@
 #include "platform/tween.h"
 #include "platform/ui.h"
 #include "stations/money_spawn.h"
+#include "stations/standing_purchase.h"
 #include "stations/station_visitor.h"
 
 namespace resort {
@@ -78,35 +79,12 @@ void VendingMachine::onZoneStay(Collider& other) {
 // Paid in even slices over one second, as a station is over its own paying time.
 void VendingMachine::BuyByStanding(Collider& other) {
     if (!other.gameObject().compareTag("Player") || isBuy || !_gm) return;
-    const StationVisitor* visitor = other.gameObject().getComponent<StationVisitor>();
-    const float dt = engine().time().deltaTime;
-
-    bool boughtByTime = false;
-    if (_gm->MoneyAmount() > 0.0f && visitor && !visitor->IsPressed()) {
-        if (buyTime >= kBuySeconds) {
-            isBuy = true;
-            Buy();
-            boughtByTime = true;
-        } else {
-            const float step = std::min(dt / kBuySeconds * buyAmount, buyAmount - amount);
-            if (step > 0.0f && _gm->MoneyAmount() >= step) {
-                buyTime += dt;
-                amount += step;
-                ShowRemainingPrice();
-                _gm->MoneyUpdate(-step);
-            }
-            const float balance = _gm->MoneyAmount();
-            if (step > 0.0f && buyAmount - amount > 0.0f && balance > 0.0f && balance < step) {
-                buyTime += dt;
-                amount += balance;
-                ShowRemainingPrice();
-                _gm->MoneyUpdate(-balance);
-            }
-        }
-        if (buySlider && buyAmount > 0.0f) buySlider->setFillAmount(amount / buyAmount);
-    }
-
-    if (!boughtByTime && !isBuy && buyAmount - amount <= 0.0f) {
+    const StandingStep step =
+        PayWhileStanding(*_gm, other.gameObject().getComponent<StationVisitor>(), engine().time().deltaTime,
+                         StandingPurchase{buyAmount, kBuySeconds, amount, buyTime});
+    if (step.priceChanged) ShowRemainingPrice();
+    if (step.standing && buySlider && buyAmount > 0.0f) buySlider->setFillAmount(amount / buyAmount);
+    if (step.due) {
         isBuy = true;
         Buy();
     }

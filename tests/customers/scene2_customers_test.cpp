@@ -77,8 +77,15 @@ TEST(Scene2Customers, ServedCustomersKeepComingAndGoing) {
     EXPECT_GT(served, 40);
     EXPECT_GT(gm.cNum, 40);
     EXPECT_EQ(gm.cNum, static_cast<int>(gm.customerList.size()));
-    // Per sunbed one seated or walking in and at most a few leaving; plus the slide, bar and entry guests.
-    EXPECT_LE(maxAlive, 4 * 4 + 9);
+    // Per seat one seated or walking in and at most a few leaving; plus the guests of the stations where
+    // nobody sits (they stay).
+    int bound = 0;
+    for (const Table* t : stations) {
+        const WPController* w = t->wayPoint ? t->wayPoint->getComponent<WPController>() : nullptr;
+        const int called = t->tip == 2 ? 3 : (t->tip == 1 || t->tip == 11 ? 1 : 0);
+        bound += w && w->wayPointType == WPController::kSunbed ? 4 * called : called;
+    }
+    EXPECT_LE(maxAlive, bound);
 }
 
 // The game dresses a customer by showing and painting its look parts by reference; a part without a

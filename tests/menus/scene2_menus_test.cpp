@@ -35,8 +35,9 @@ TEST(ResortMenus, TheUpgradeDeskAndTheBonusSpotOpenTheirPanels) {
     EXPECT_FALSE(g.hero().isMove);
     EXPECT_EQ(g.priority("MenuCameras/UpgradeCam"), 100);
     g.run(0.3f);
+    const int capacity = g.hero().maxStackNumber;
     g.tap("Menus/UpgradePanel/Capacity");
-    EXPECT_EQ(g.hero().maxStackNumber, 20);
+    EXPECT_EQ(g.hero().maxStackNumber, capacity + 10);
     EXPECT_FLOAT_EQ(g.gm().MoneyAmount(), 850.0f);
     g.tap("Menus/UpgradePanel/Close");
     EXPECT_FALSE(g.upgrade().IsOpen());

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/animator.h"
+#include "platform/tween.h"
 #include "player/hero.h"
 #include "stations/money_spawn.h"
 #include "stations/table.h"
@@ -108,4 +109,26 @@ TEST_F(HeroGoods, StopsAtCapacity) {
     EXPECT_GE(hero->drinkStackNumber, 2);
     game.run(1.0f);
     EXPECT_LE(hero->drinkList.size(), 3u);
+}
+
+// A drink served before it has landed was never counted: the landed count stays that of the items on
+// the tray, so what lies there can still be served or dropped.
+TEST_F(HeroGoods, ADrinkServedInFlightLeavesTheLandedCountAlone) {
+    const ObjectRef food = carry("Hamburger");
+    GameObject& flying =
+        game.scene().createObject("FlyingDrink", &game.object("Hero/DrinkStack").transform());
+    flying.setTag("Drink");
+    hero->drinkList.emplace_back(flying);
+    game.scene().tweens().moveLocalTo(flying, Vec3(0.25f, 0, 0), 1.0f).onComplete([h = Ref<Hero>(hero)] {
+        if (h) ++h->drinkStackNumber;
+    });
+    sunbed->isCustomer = true;
+    sunbed->isFastFood = true;  // served its food already: only the drink goes
+    standInDeliveryZone();
+    EXPECT_TRUE(sunbed->isDrink);
+    ASSERT_EQ(hero->drinkList.size(), 1u);
+    EXPECT_EQ(hero->drinkList[0], food);
+    EXPECT_EQ(hero->drinkStackNumber, 1);
+    game.run(1.5f);
+    EXPECT_EQ(hero->drinkStackNumber, 1);
 }

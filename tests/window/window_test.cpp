@@ -1,5 +1,6 @@
 // The window build end to end: the built game runs without a display, steered by a pointer script, and
-// leaves a picture that is not blank while the hero has walked.
+// leaves a picture that is not blank while the hero has walked; what the play camera shows of the hero
+// carrying a fortune.
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 #include <sys/wait.h>
@@ -7,6 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,13 +18,22 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "core/store_keys.h"
+#include "platform/camera.h"
+#include "platform/prefs.h"
+#include "support/game_harness.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using resort::Vec2;
+using resort::Vec3;
 
 struct GameRun {
     int status = -1;
@@ -148,6 +161,148 @@ TEST_F(WindowBuild, ArtKitSceneDrawsWithoutDisplay) {
                               path("art.png"));
     ASSERT_EQ(r.status, 0) << r.out;
     expectSunnyPicture(path("art.png"));
+}
+
+// Where the carried money and the hero's head fall on the play screen after a start with a stored balance,
+// the hero facing away from the camera so that the stack stands between them.
+struct CarriedView {
+    float stackTop = 0.0f;     // screen y of the stack's highest corner (pixels, y down)
+    float stackBottom = 0.0f;  // screen y of its lowest corner
+    Vec2 stackCentre{0.0f};
+    Vec2 head{0.0f};           // the head's centre
+    float headRadius = 0.0f;   // on screen
+    float drawnHeight = 0.0f;  // the stack's height in the world
+    float drawnWidth = 0.0f;
+};
+
+CarriedView carriedView(float balance, float seconds) {
+    resort::test::GameHarness g;
+    g.prefs().setFloat(resort::storekeys::TotalMoney, balance);
+    g.engine().loadSceneNow("Scene2");
+    g.run(seconds);
+    const resort::Camera* camera = g.scene().cameras().mainCamera();
+    if (!camera) throw std::runtime_error("no main camera");
+    const resort::Transform& stack = g.object("Hero/StackHolder/MoneyStack").transform();
+    CarriedView v;
+    v.stackTop = 1e9f;
+    v.stackBottom = -1e9f;
+    float lowY = 1e9f, highY = -1e9f;
+    for (int corner = 0; corner < 8; ++corner) {
+        const Vec3 local((corner & 1) ? 0.5f : -0.5f, (corner & 2) ? 0.5f : -0.5f,
+                         (corner & 4) ? 0.5f : -0.5f);
+        const Vec3 world = stack.transformPoint(local);
+        const Vec3 screen = camera->worldToScreen(world);
+        v.stackTop = std::min(v.stackTop, screen.y);
+        v.stackBottom = std::max(v.stackBottom, screen.y);
+        lowY = std::min(lowY, world.y);
+        highY = std::max(highY, world.y);
+    }
+    v.drawnHeight = highY - lowY;
+    v.drawnWidth = stack.lossyScale().x;
+    const Vec3 centre = camera->worldToScreen(stack.position());
+    v.stackCentre = Vec2(centre.x, centre.y);
+    const resort::Transform& head = g.object("Hero/Model/Head").transform();
+    const Vec3 h = camera->worldToScreen(head.position());
+    v.head = Vec2(h.x, h.y);
+    const Vec3 crown = camera->worldToScreen(head.position() + Vec3(0.0f, head.lossyScale().y * 0.5f, 0.0f));
+    v.headRadius = std::fabs(h.y - crown.y);
+    return v;
+}
+
+// From a few notes to the largest balance the store can hold, the carried stack grows, stays on screen
+// and never reaches the hero's face, though it stands between the camera and the hero.
+TEST(CarriedMoney, StaysBoundedOnScreenAndLeavesTheHeadInSightAtEveryBalance) {
+    if (!fs::exists(RESORT_ASSET_DIR "/scenes/Scene2.json"))
+        GTEST_SKIP() << "the resort scene is not in this tree";
+    float lastHeight = 0.0f;
+    float lastWidth = 0.0f;
+    for (const float balance : {20.0f, 200.0f, 600.0f, 2000.0f, 20000.0f, 2e6f, 3e9f, FLT_MAX}) {
+        SCOPED_TRACE(balance);
+        const CarriedView v = carriedView(balance, 0.5f);
+        EXPECT_GT(v.stackTop, 0.0f) << "the stack reaches past the top of the screen";
+        EXPECT_LT(v.stackBottom, 1280.0f);
+        EXPECT_LT(v.head.y + v.headRadius * 0.5f, v.stackTop) << "the stack covers the hero's face";
+        EXPECT_GT(v.head.y, 0.0f);
+        EXPECT_LE(v.drawnHeight, 0.75f);
+        EXPECT_GE(v.drawnHeight, lastHeight) << "more money never makes a smaller stack";
+        EXPECT_GE(v.drawnWidth, lastWidth);
+        lastHeight = v.drawnHeight;
+        lastWidth = v.drawnWidth;
+    }
+    EXPECT_GT(lastWidth, carriedView(200.0f, 0.5f).drawnWidth) << "a fortune shows as a bigger bundle";
+}
+
+// Notes picked up fly to the top of the drawn stack, short or capped, not to heights of their own above it.
+TEST(CarriedMoney, PickedUpNotesLandOnTheDrawnTop) {
+    if (!fs::exists(RESORT_ASSET_DIR "/scenes/Scene2.json"))
+        GTEST_SKIP() << "the resort scene is not in this tree";
+    for (const float balance : {0.0f, 20000.0f}) {
+        SCOPED_TRACE(balance);
+        resort::test::GameHarness g;
+        g.prefs().setFloat(resort::storekeys::TotalMoney, balance);
+        g.engine().loadSceneNow("Scene2");
+        g.run(7.0f);  // the starter pile lays a few notes
+        g.place("Hero", g.object("MoneyPile1").transform().position() + Vec3(0.0f, 0.05f, 0.0f));
+        const resort::Transform& stack = g.object("Hero/StackHolder/MoneyStack").transform();
+        const resort::Transform& parent = g.object("Hero/StackParent").transform();
+        int landed = 0;
+        std::vector<std::pair<resort::ObjectRef, float>> flying;  // a note and its height as last seen
+        for (int frame = 0; frame < 60; ++frame) {
+            g.frames(1);
+            const float top = stack.transformPoint(Vec3(0.0f, 0.5f, 0.0f)).y;
+            for (auto it = flying.begin(); it != flying.end();) {
+                if (it->first && !it->first->destroyed()) {
+                    it->second = it->first->transform().position().y;
+                    ++it;
+                    continue;
+                }
+                EXPECT_NEAR(it->second, top, 0.2f) << "a note landed away from the top of the stack";
+                ++landed;
+                it = flying.erase(it);
+            }
+            for (resort::Transform* t : parent.children())
+                if (!t->gameObject().destroyed() &&
+                    std::none_of(flying.begin(), flying.end(),
+                                 [&](const auto& f) { return f.first == &t->gameObject(); }))
+                    flying.emplace_back(resort::ObjectRef(t->gameObject()), t->position().y);
+        }
+        EXPECT_GE(landed, 2);
+    }
+}
+
+// The window build draws that: with 20,000 carried, the head is seen above the stack of notes and the
+// resort around them.
+TEST_F(WindowBuild, ScreenshotWithTwentyThousandCarriedShowsTheHeroAboveHisMoney) {
+    if (!fs::exists(RESORT_ASSET_DIR "/scenes/Scene2.json"))
+        GTEST_SKIP() << "the resort scene is not in this tree";
+    {
+        resort::PrefStore store(path("rich.sqlite3"));
+        store.setFloat(resort::storekeys::TotalMoney, 20000.0f);
+        ASSERT_TRUE(store.save());
+    }
+    const GameRun r =
+        runGame("--prefs " + path("rich.sqlite3") + " --seconds 2 --screenshot " + path("rich.png"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    expectSunnyPicture(path("rich.png"));
+
+    // A screenshot run steps 1/60 s frames without input, as the harness does.
+    const CarriedView v = carriedView(20000.0f, 2.0f);
+    int w = 0, h = 0, n = 0;
+    unsigned char* px = stbi_load(path("rich.png").c_str(), &w, &h, &n, 4);
+    ASSERT_NE(px, nullptr);
+    auto at = [&](Vec2 p) {
+        const int x = std::clamp(static_cast<int>(p.x), 0, w - 1);
+        const int y = std::clamp(static_cast<int>(p.y), 0, h - 1);
+        const unsigned char* c =
+            px + (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4;
+        return std::array<int, 3>{c[0], c[1], c[2]};
+    };
+    // Cap and skin are red over green; the notes are green over red.
+    const std::array<int, 3> head = at(v.head);
+    const std::array<int, 3> notes = at(v.stackCentre);
+    stbi_image_free(px);
+    EXPECT_GT(head[0], head[1] + 20) << "no head at " << v.head.x << "," << v.head.y;
+    EXPECT_GT(notes[1], notes[0] + 20) << "no notes at " << v.stackCentre.x << "," << v.stackCentre.y;
 }
 
 TEST_F(WindowBuild, UnwritablePictureIsAnErrorNotASuccess) {
