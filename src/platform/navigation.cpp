@@ -178,21 +178,59 @@ struct Navigation::Impl {
     }
 
     struct Saved {
-        NavAgent* agent;
-        Vec3 ground;
-        float vel[3];
+        NavAgent* agent = nullptr;
+        Vec3 ground{0.0f};
+        float vel[3] = {0, 0, 0};
+        // A planned trip over the same mesh, as the crowd walked it: its corridor and target.
+        std::vector<dtPolyRef> path;
+        float target[3] = {0, 0, 0};
+        dtPolyRef targetRef = 0;
+        float targetPos[3] = {0, 0, 0};
+        bool targetReplan = false;
+        float targetReplanTime = 0.0f;
+        bool partial = false;
+        float topologyOptTime = 0.0f;
     };
 
-    std::vector<Saved> save() const {
+    // `keepPaths` for a crowd remade over the same mesh: the planned trips go over as they are.
+    std::vector<Saved> save(bool keepPaths) const {
         std::vector<Saved> out;
         for (NavAgent* a : slots) {
             if (!a) continue;
             const dtCrowdAgent* ag = crowd->getAgent(a->slot_);
-            Saved s{a, toGround(ag->npos), {0, 0, 0}};
+            Saved& s = out.emplace_back();
+            s.agent = a;
+            s.ground = toGround(ag->npos);
             dtVcopy(s.vel, ag->vel);
-            out.push_back(s);
+            if (!keepPaths || !a->wantsTrip_ || ag->targetState != DT_CROWDAGENT_TARGET_VALID) continue;
+            const dtPathCorridor& c = ag->corridor;
+            s.path.assign(c.getPath(), c.getPath() + c.getPathCount());
+            dtVcopy(s.target, c.getTarget());
+            s.targetRef = ag->targetRef;
+            dtVcopy(s.targetPos, ag->targetPos);
+            s.targetReplan = ag->targetReplan;
+            s.targetReplanTime = ag->targetReplanTime;
+            s.partial = ag->partial;
+            s.topologyOptTime = ag->topologyOptTime;
         }
         return out;
+    }
+
+    // Gives a rejoined agent its saved trip back; false when it has none, or no longer stands where the
+    // trip's corridor starts.
+    bool resume(const Saved& s) {
+        dtCrowdAgent* ag = crowd->getEditableAgent(s.agent->slot_);
+        if (s.path.empty() || ag->corridor.getFirstPoly() != s.path.front()) return false;
+        ag->corridor.setCorridor(s.target, s.path.data(), static_cast<int>(s.path.size()));
+        ag->targetState = DT_CROWDAGENT_TARGET_VALID;
+        ag->targetRef = s.targetRef;
+        dtVcopy(ag->targetPos, s.targetPos);
+        ag->targetReplan = s.targetReplan;
+        ag->targetReplanTime = s.targetReplanTime;
+        ag->partial = s.partial;
+        ag->topologyOptTime = s.topologyOptTime;
+        s.agent->tripStarted_ = true;
+        return true;
     }
 
     // A fresh crowd over the current mesh, with the saved agents put back in their old order.
@@ -220,7 +258,7 @@ struct Navigation::Impl {
             if (!join(*s.agent, s.ground)) continue;
             dtCrowdAgent* ag = crowd->getEditableAgent(s.agent->slot_);
             dtVcopy(ag->vel, s.vel);
-            if (s.agent->wantsTrip_) startTrip(*s.agent);
+            if (s.agent->wantsTrip_ && !resume(s)) startTrip(*s.agent);
         }
     }
 
@@ -231,7 +269,9 @@ struct Navigation::Impl {
             const int capacity =
                 crowd ? static_cast<int>(slots.size()) * (active >= static_cast<int>(slots.size()) ? 2 : 1)
                       : kFirstCapacity;
-            recreate(capacity, std::max({1.0f, r, crowdRadius}), save());
+            // The mesh stays, so trips go on as planned: planning them all again in one frame would stall
+            // it, and leave agents waiting for paths a few at a time for many frames after.
+            recreate(capacity, std::max({1.0f, r, crowdRadius}), save(true));
         }
         dtPolyRef ref = 0;
         float p[3];
@@ -406,7 +446,7 @@ void Navigation::build() {
     navbuild::Output out = navbuild::build(in, settings_);
 
     Impl& m = *impl_;
-    const std::vector<Impl::Saved> saved = m.crowd ? m.save() : std::vector<Impl::Saved>{};
+    const std::vector<Impl::Saved> saved = m.crowd ? m.save(false) : std::vector<Impl::Saved>{};
     const int capacity = std::max(kFirstCapacity, static_cast<int>(m.slots.size()));
     m.freeCrowd();
     m.freeMesh();
