@@ -83,6 +83,7 @@ struct Navigation::Impl {
     dtQueryFilter filter;
     std::vector<NavAgent*> slots;  // crowd index -> agent
     std::vector<char> avoiding;    // crowd index -> steers round others in this step
+    std::vector<dtPolyRef> route;  // room for planning a whole trip, kept between trips
     uint64_t steps = 0;            // crowd updates so far
     int active = 0;
     float crowdRadius = 0.0f;
@@ -321,12 +322,11 @@ struct Navigation::Impl {
         a.route_.clear();
         const dtPolyRef startRef = ag->corridor.getFirstPoly();
         if (startRef) {
-            std::vector<dtPolyRef> route(kMaxRoute);
+            route.resize(kMaxRoute);
             int n = 0;
             query->findPath(startRef, endRef, ag->npos, end, &filter, route.data(), &n, kMaxRoute);
             if (static_cast<size_t>(n) > kDirectRoute) {
-                route.resize(static_cast<size_t>(n));
-                a.route_.assign(route.begin(), route.end());
+                a.route_.assign(route.begin(), route.begin() + n);
                 a.routeGoal_ = 0;
                 advanceStretch(a);
                 return;
