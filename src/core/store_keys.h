@@ -2,6 +2,7 @@
 // or shop's flag is keyed by the name of its scene object instead.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace resort::storekeys {
@@ -40,6 +41,13 @@ inline constexpr std::string_view helperSpeedPrice = "helperSpeedPrice";
 inline constexpr std::string_view helperSpeed = "helperSpeed";
 // Time of the last bonus-wheel spin, as the decimal text of a packed date-time.
 inline constexpr std::string_view sysString = "sysString";
+
+// What was paid so far towards a station, shop or machine not yet bought, under "paid:" and the name of
+// its scene object; absent or 0 when nothing is paid. A restart gives the payment back to the station, so
+// money paid on a half-bought station is never lost.
+inline std::string partialPaymentKey(std::string_view objectName) {
+    return std::string("paid:").append(objectName);
+}
 
 // Value a station's (or shop's) flag holds once it is bought.
 inline constexpr int kBought = 1;

@@ -125,6 +125,8 @@ void ShopManager::BuyShop1() {
     PrefStore& prefs = engine().prefs();
     prefs.setInt(storekeys::ShopSecim1, secim1);
     panel::savePurchase(prefs);
+    // The bigger tank is the hero's from this shot on, not from the next start.
+    if (hero) hero->GunLevelBought();
     ShopSetup();
 }
 

@@ -56,6 +56,7 @@ void Hero::start() {
     _gm = scene().findObjectOfType<GameManager>();
     Anim = gameObject().getComponent<Animator>();
     capCol = gameObject().getComponent<CapsuleCollider>();
+    startDischarge_ = waterDischargeValue;
     LevelStart();
     ShowTank();
 }

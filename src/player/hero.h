@@ -121,6 +121,9 @@ class Hero : public Behaviour, public MoneyWatcher, public StationVisitor {
     // Divides the discharge by 1.1 for each water-gun level bought: each level makes the tank last 10 %
     // longer. Every call applies the levels again to the current value.
     void LevelStart();
+    // A water-gun level just bought takes effect now: the discharge the hero started with, with every
+    // level bought applied once.
+    void GunLevelBought();
     // The tank's share one shot takes.
     float ShotCost() const;
     // Fires one shot at `aim` (or straight ahead when null), if the tank holds a shot's worth.
@@ -155,6 +158,7 @@ class Hero : public Behaviour, public MoneyWatcher, public StationVisitor {
     void WaterGun();
     void ShowTank();
     double fireReadyAt_ = 0.0;
+    float startDischarge_ = 0.2f;  // the discharge before any level was applied
     double pressedAt_ = -1.0;
 
     // The menus opened from zones.

@@ -63,6 +63,11 @@ void Hero::LevelStart() {
     waterDischargeValue /= std::pow(1.1f, static_cast<float>(levels));
 }
 
+void Hero::GunLevelBought() {
+    waterDischargeValue = startDischarge_;
+    LevelStart();
+}
+
 float Hero::ShotCost() const {
     return std::max(0.0f, waterDischargeValue * timeToFire);
 }

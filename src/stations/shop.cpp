@@ -12,6 +12,7 @@
 #include "platform/render.h"
 #include "platform/ui.h"
 #include "stations/money_spawn.h"
+#include "stations/standing_purchase.h"
 #include "stations/station_visitor.h"
 
 namespace resort {
@@ -39,6 +40,16 @@ void Shop::visitFields(FieldVisitor& v) {
 void Shop::start() {
     _gm = scene().findObjectOfType<GameManager>();
     if (amountLabel) amountLabel->text = "$" + numtext::general(buyAmount);
+    // A payment begun before a restart goes on where it stopped: what was paid is the share of the
+    // paying second that had passed.
+    paidKey_ = storekeys::partialPaymentKey(gameObject().name());
+    if (isBuy || !(buyAmount > 0.0f)) return;
+    const float paid = StoredPartialPayment(engine().prefs(), paidKey_, buyAmount);
+    if (!(paid > 0.0f)) return;
+    buyTime = paid / buyAmount;
+    amount = buyAmount * std::clamp(buyTime, 0.0f, 1.0f);
+    if (amountLabel) amountLabel->text = "$" + numtext::n0(buyAmount - amount);
+    if (buySlider) buySlider->setFillAmount(amount / buyAmount);
 }
 
 void Shop::onZoneStay(Collider& other) {
@@ -55,10 +66,14 @@ void Shop::BuyByStanding(Collider& other) {
     // Derived from the time paid before this step, so the label and the fill trail the payment by one step.
     amount = buyAmount * std::clamp(buyTime, 0.0f, 1.0f);
     buyTime += dt;
+    StorePartialPayment(engine().prefs(), paidKey_, buyAmount * std::clamp(buyTime, 0.0f, 1.0f));
     // A balance short of the slice gives what it has: the game manager stops the balance at zero.
     _gm->MoneyUpdate(-(dt * buyAmount));
     if (amountLabel) amountLabel->text = "$" + numtext::n0(buyAmount - amount);
-    if (buyTime >= kPaidAt) Buy();
+    if (buyTime >= kPaidAt) {
+        ClearPartialPayment(engine().prefs(), paidKey_);
+        Buy();
+    }
     if (buySlider && buyAmount > 0.0f) buySlider->setFillAmount(amount / buyAmount);
 }
 

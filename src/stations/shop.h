@@ -3,6 +3,8 @@
 // notes on its counter, a pile the hero collects like any other.
 #pragma once
 
+#include <string>
+
 #include "core/purchasable.h"
 #include "platform/object.h"
 #include "platform/registry.h"
@@ -64,6 +66,8 @@ class Shop : public Behaviour, public Purchasable {
     void PutNote();
 
     bool bought_ = false;
+    // The store key of the payment so far.
+    std::string paidKey_;
 };
 
 }  // namespace resort

@@ -1,8 +1,12 @@
 #include "stations/standing_purchase.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 #include "core/game_manager.h"
+#include "platform/log.h"
+#include "platform/prefs.h"
 #include "stations/station_visitor.h"
 
 namespace resort {
@@ -21,6 +25,7 @@ StandingStep PayWhileStanding(GameManager& gm, const StationVisitor* visitor, fl
                 p.buyTime += dt;
                 p.amount += slice;
                 step.priceChanged = true;
+                StorePartialPayment(p.prefs, p.paidKey, p.amount);
                 gm.MoneyUpdate(-slice);
             }
             // The rest of a short balance is paid only towards a price still owed: after a last slice
@@ -30,12 +35,33 @@ StandingStep PayWhileStanding(GameManager& gm, const StationVisitor* visitor, fl
                 p.buyTime += dt;
                 p.amount += balance;
                 step.priceChanged = true;
+                StorePartialPayment(p.prefs, p.paidKey, p.amount);
                 gm.MoneyUpdate(-balance);
             }
         }
     }
     step.due = dueByTime || p.price - p.amount <= 0.0f;
+    if (step.due) ClearPartialPayment(p.prefs, p.paidKey);
     return step;
+}
+
+float StoredPartialPayment(const PrefStore& prefs, std::string_view paidKey, float price) {
+    if (!prefs.hasKey(paidKey)) return 0.0f;
+    const float paid = prefs.getFloat(paidKey);
+    if (!std::isfinite(paid) || paid < 0.0f) {
+        log::warn("Preferences: " + std::string(paidKey) + " holds " + std::to_string(paid) +
+                  ", which no payment makes; counting nothing paid");
+        return 0.0f;
+    }
+    return std::min(paid, std::max(price, 0.0f));
+}
+
+void StorePartialPayment(PrefStore& prefs, std::string_view paidKey, float amount) {
+    prefs.setFloat(paidKey, amount);
+}
+
+void ClearPartialPayment(PrefStore& prefs, std::string_view paidKey) {
+    if (prefs.hasKey(paidKey) && prefs.getFloat(paidKey) != 0.0f) prefs.setFloat(paidKey, 0.0f);
 }
 
 }  // namespace resort

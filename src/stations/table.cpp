@@ -55,6 +55,15 @@ void Table::start() {
     m_AudioSource = gameObject().getComponent<AudioSource>();
     _gm = scene().findObjectOfType<GameManager>();
     if (amountLabel) amountLabel->text = GameManager::ExchangeMoney(buyAmount);
+    // A payment begun before a restart goes on where it stopped.
+    paidKey_ = storekeys::partialPaymentKey(gameObject().name());
+    if (isBuy) return;
+    const float paid = StoredPartialPayment(engine().prefs(), paidKey_, buyAmount);
+    if (!(paid > 0.0f)) return;
+    amount = paid;
+    buyTime = buyAmount > 0.0f ? paid / buyAmount * buySpeed : 0.0f;
+    ShowRemainingPrice();
+    if (buySlider && buyAmount > 0.0f) buySlider->setFillAmount(amount / buyAmount);
 }
 
 void Table::ShowRemainingPrice() {
@@ -69,7 +78,7 @@ void Table::BuyByStanding(Collider& other) {
     if (!other.gameObject().compareTag("Player") || isBuy || !_gm) return;
     const StandingStep step =
         PayWhileStanding(*_gm, other.gameObject().getComponent<StationVisitor>(), engine().time().deltaTime,
-                         StandingPurchase{buyAmount, buySpeed, amount, buyTime});
+                         StandingPurchase{buyAmount, buySpeed, amount, buyTime, engine().prefs(), paidKey_});
     if (step.priceChanged) ShowRemainingPrice();
     if (step.standing && buySlider && buyAmount > 0.0f) buySlider->setFillAmount(amount / buyAmount);
     if (step.due) {

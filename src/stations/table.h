@@ -3,6 +3,8 @@
 // food for a fixed time and pays notes into its own money pile.
 #pragma once
 
+#include <string>
+
 #include "core/purchasable.h"
 #include "customers/customer_station.h"
 #include "platform/object.h"
@@ -71,6 +73,8 @@ class Table : public Behaviour, public Purchasable, public CustomerStation {
 
     // The customer the last serving completion sent away.
     ObjectRef sentAway_;
+    // The store key of the payment so far.
+    std::string paidKey_;
 };
 
 }  // namespace resort

@@ -52,6 +52,15 @@ void VendingMachine::start() {
     rend = machine ? machine->getComponent<MeshRenderer>() : nullptr;
     _gm = scene().findObjectOfType<GameManager>();
     if (amountLabel) amountLabel->text = GameManager::ExchangeMoney(buyAmount);
+    // A payment begun before a restart goes on where it stopped.
+    paidKey_ = storekeys::partialPaymentKey(gameObject().name());
+    if (const float paid = isBuy ? 0.0f : StoredPartialPayment(engine().prefs(), paidKey_, buyAmount);
+        paid > 0.0f) {
+        amount = paid;
+        buyTime = buyAmount > 0.0f ? paid / buyAmount * kBuySeconds : 0.0f;
+        ShowRemainingPrice();
+        if (buySlider && buyAmount > 0.0f) buySlider->setFillAmount(amount / buyAmount);
+    }
     // Before the purchase the machine shows its idle material; a machine bought meanwhile keeps its own.
     if (!bought_) PutMaterial(0);
 }
@@ -79,9 +88,9 @@ void VendingMachine::onZoneStay(Collider& other) {
 // Paid in even slices over one second, as a station is over its own paying time.
 void VendingMachine::BuyByStanding(Collider& other) {
     if (!other.gameObject().compareTag("Player") || isBuy || !_gm) return;
-    const StandingStep step =
-        PayWhileStanding(*_gm, other.gameObject().getComponent<StationVisitor>(), engine().time().deltaTime,
-                         StandingPurchase{buyAmount, kBuySeconds, amount, buyTime});
+    const StandingStep step = PayWhileStanding(
+        *_gm, other.gameObject().getComponent<StationVisitor>(), engine().time().deltaTime,
+        StandingPurchase{buyAmount, kBuySeconds, amount, buyTime, engine().prefs(), paidKey_});
     if (step.priceChanged) ShowRemainingPrice();
     if (step.standing && buySlider && buyAmount > 0.0f) buySlider->setFillAmount(amount / buyAmount);
     if (step.due) {

@@ -4,6 +4,7 @@
 // from it as from any counter and production resumes as the stack empties.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "core/purchasable.h"
@@ -75,6 +76,8 @@ class VendingMachine : public Behaviour, public Purchasable {
 
     Pile ownStack_;
     bool bought_ = false;
+    // The store key of the payment so far.
+    std::string paidKey_;
 };
 
 }  // namespace resort

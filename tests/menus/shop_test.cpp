@@ -86,6 +86,7 @@ TEST(PowerUpShop, BuyingPaysShowsTheNextLevelAndPersists) {
     EXPECT_EQ(g.text(at(kGun, "title")), "Level 3 Water Gun");
     EXPECT_EQ(g.text(at(kGun, "priceImage/price")), "500$");
     EXPECT_EQ(g.get<Image>(at(kGun, "mainImage")).sprite, s.Shop1ImageList[1]);
+    EXPECT_NEAR(g.hero().waterDischargeValue, 0.2f / 1.1f, 1e-6f) << "the level takes effect at once";
 
     s.BuyShop3();
     EXPECT_FLOAT_EQ(g.gm().MoneyAmount(), 400.0f);

@@ -114,6 +114,33 @@ TEST(ShopPurchase, ABoughtShopIsBoughtAgainAfterARestart) {
     EXPECT_FALSE(g.object("Shop1/BuyArea").activeSelf());
 }
 
+// A shop or machine left part paid is found part paid after a restart, and costs only the rest.
+TEST(ShopPurchase, APartPaymentOfAShopOrMachineSurvivesARestart) {
+    for (const std::string name : {"Shop1", "Vending1"}) {
+        SCOPED_TRACE(name);
+        Shops g;
+        g.standOn(name);
+        g.run(0.5f);
+        g.place("Hero", Vec3(0, 0.05f, 0));
+        g.run(0.2f);
+        const float balance = g.gm().MoneyAmount();
+        const float paidBefore = 1000.0f - balance;
+        ASSERT_GT(paidBefore, 0.0f);
+
+        g.load("shops");
+        g.run(0.2f);
+        EXPECT_FLOAT_EQ(g.gm().MoneyAmount(), balance);
+        const float price = name == "Shop1" ? g.shop().buyAmount : g.machine().buyAmount;
+        g.standOn(name);
+        ASSERT_GT(g.runUntil([&] { return name == "Shop1" ? g.shop().isBuy : g.machine().isBuy; }, 2.0f),
+                  0.0);
+        const float paid = 1000.0f - g.gm().MoneyAmount();
+        EXPECT_LE(paid, price * 1.02f + 1e-3f) << "paid once, not again from the start";
+        EXPECT_GE(paid, price * 0.97f - 1e-3f);
+        EXPECT_FLOAT_EQ(g.prefs().getFloat("paid:" + name), 0.0f);
+    }
+}
+
 TEST(ShopEarnings, NotesPileUpOnTheCounterAndTheHeroCollectsThem) {
     Shops g;
     Shop& s = g.shop();

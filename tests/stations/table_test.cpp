@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "core/game_manager.h"
@@ -162,6 +163,51 @@ TEST(BuyByStanding, LeavingKeepsWhatWasPaid) {
     g.run(2.5f);
     EXPECT_TRUE(t.isBuy);
     EXPECT_NEAR(g.gm().MoneyAmount(), 950.0f, 0.01f);
+}
+
+// What was paid towards a station is kept with the balance it came from: a restart (the scene again, the
+// same store) finds the station part paid, and finishing the purchase costs only the rest.
+TEST(BuyByStanding, APartPaymentSurvivesARestart) {
+    Stations g;
+    g.standOn("Sunbed");
+    g.run(1.0f);
+    g.leave();
+    g.run(0.2f);
+    const float paid = g.table("Sunbed").amount;
+    const float balance = g.gm().MoneyAmount();
+    ASSERT_GT(paid, 10.0f);
+    ASSERT_LT(paid, 40.0f);
+
+    g.load("resort_small");
+    g.run(0.2f);
+    Table& t = g.table("Sunbed");
+    EXPECT_FALSE(t.isBuy);
+    EXPECT_FLOAT_EQ(t.amount, paid);
+    EXPECT_FLOAT_EQ(g.gm().MoneyAmount(), balance);
+    EXPECT_EQ(g.price("Sunbed"), GameManager::ExchangeMoney(t.buyAmount - paid));
+    EXPECT_NEAR(g.fill("Sunbed"), paid / t.buyAmount, 1e-4f);
+    g.standOn("Sunbed");
+    g.run(3.0f);
+    EXPECT_TRUE(t.isBuy);
+    EXPECT_NEAR(g.gm().MoneyAmount(), 950.0f, 0.01f) << "the whole price, paid once";
+    EXPECT_FLOAT_EQ(g.prefs().getFloat("paid:Sunbed"), 0.0f);
+}
+
+// A kept payment no play makes counts as nothing paid (with a warning); one above the price as the price.
+TEST(BuyByStanding, AStoredPaymentOutOfRangeIsBounded) {
+    struct Case {
+        float stored;
+        float expected;  // share of the price
+    };
+    for (const Case c : {Case{-5.0f, 0.0f}, Case{std::nanf(""), 0.0f}, Case{1e9f, 1.0f}}) {
+        SCOPED_TRACE(c.stored);
+        Stations g;
+        g.prefs().setFloat("paid:Sunbed", c.stored);
+        g.load("resort_small");
+        g.run(0.2f);
+        const Table& t = g.table("Sunbed");
+        EXPECT_FLOAT_EQ(t.amount, c.expected * t.buyAmount);
+    }
 }
 
 TEST(BuyByStanding, APaidUpStationIsBoughtWithNoMoneyAndTheFingerDown) {
