@@ -372,6 +372,7 @@ bool Autoplay::finished(const Hero& hero, double now) const {
             return goal_.arrived && now - goal_.arrivedAt >= kIdleTime;
         case Task::upgrade:
         case Task::wheel:
+        case Task::powerUps:
             return menuVisitFinished(now);
         case Task::gatherIngredients:
         case Task::dropIngredients:
