@@ -157,6 +157,8 @@ class Autoplay {
     ObjectRef poolRamp_;
     std::vector<Station> stations_;
     std::vector<Ref<MoneySpawn>> piles_;
+    std::vector<int> pileLimits_;  // notes each pile holds when full
+    bool pileFull(size_t i) const;
     std::vector<Ref<MoneySpawn>> counters_;
     std::vector<Skip> skips_;
     std::vector<Ref<FishSpawn>> producers_;
