@@ -106,6 +106,39 @@ void BM_CrowdUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_CrowdUpdate)->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
 
+// The same update when the agents crowd round a few spots, as customers do at the stations: each one
+// walks to a point near one of eight spots and on to another once there, so most of them stand or walk
+// among dozens of others and every neighbour query finds a full set.
+void BM_CrowdAtStations(benchmark::State& state) {
+    Resort r;
+    r.resort(false);
+    Navigation& nav = r.s.navigation();
+    nav.build();
+    std::mt19937 rng(11);
+    const Vec3 spots[] = {{-30, 0, -5}, {-10, 0, -5}, {10, 0, -5}, {30, 0, -5},
+                          {-30, 0, 40}, {-10, 0, 40}, {10, 0, 40}, {30, 0, 40}};
+    std::uniform_int_distribution<int> spot(0, 7);
+    std::uniform_real_distribution<float> jitter(-2.5f, 2.5f);
+    auto near = [&] { return spots[spot(rng)] + Vec3(jitter(rng), 0, jitter(rng)); };
+    std::vector<NavAgent*> agents;
+    const int n = static_cast<int>(state.range(0));
+    for (int i = 0; i < n; ++i) {
+        NavAgent& a = r.agent(near());
+        a.radius = 0.35f;
+        agents.push_back(&a);
+    }
+    nav.update(kDt);
+    for (NavAgent* a : agents) a->setDestination(near());
+    for (int i = 0; i < 600; ++i) nav.update(kDt);
+    for (auto _ : state) {
+        nav.update(kDt);
+        for (NavAgent* a : agents)
+            if ((a->hasArrived() || !a->hasPath()) && !a->pathPending()) a->setDestination(near());
+    }
+    state.counters["agents"] = nav.crowdAgentCount();
+}
+BENCHMARK(BM_CrowdAtStations)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -1,13 +1,15 @@
 // The window build on this machine's software renderer: the frame time at 720 x 1280 in the late game
 // (every station bought, 200 customers), where it goes (simulation, shadows, the rest of the drawing),
 // the peak memory, and the time from start to the first frame on screen. Frame times are per-frame
-// medians (counter "median_ms"). Run with MESA_SHADER_CACHE_DISABLE=true for a cold shader cache.
+// medians (counter "median_ms"), beside the CPU time of all threads per frame ("cpu_ms"). Run with
+// MESA_SHADER_CACHE_DISABLE=true for a cold shader cache.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -84,6 +86,22 @@ bool makeRigOrSkip(benchmark::State& state, Rig& rig) {
     return false;
 }
 
+// CPU time of every thread of the process: the software renderer's threads do the drawing, so on a
+// shared machine this moves less with the neighbours' load than the wall-clock frame time does.
+double cpuSeconds(clockid_t clock) {
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+double processCpuSeconds() {
+    return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+}
+// The game's own thread: simulation, and the renderer's vertex work and binning, which the software
+// renderer does there before its threads fill the pixels.
+double mainThreadCpuSeconds() {
+    return cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+}
+
 long peakResidentKb() {
     std::FILE* f = std::fopen("/proc/self/status", "r");
     if (!f) return 0;
@@ -135,8 +153,9 @@ void BM_WindowFrame(benchmark::State& state) {
     }
     glFinish();
     redraws = 0;
-    std::vector<double> frames;
+    std::vector<double> frames, cpu, mainCpu;
     for (auto _ : state) {
+        const double c0 = processCpuSeconds(), m0 = mainThreadCpuSeconds();
         const auto t0 = Clock::now();
         game.frame();
         if (mode > 0) {
@@ -145,11 +164,17 @@ void BM_WindowFrame(benchmark::State& state) {
         }
         const double s = std::chrono::duration<double>(Clock::now() - t0).count();
         frames.push_back(s);
+        cpu.push_back(processCpuSeconds() - c0);
+        mainCpu.push_back(mainThreadCpuSeconds() - m0);
         state.SetIterationTime(s);
     }
     state.counters["median_ms"] = median(frames) * 1000.0;
+    state.counters["cpu_ms"] = median(cpu) * 1000.0;
+    state.counters["main_cpu_ms"] = median(mainCpu) * 1000.0;
     state.counters["instances"] = rig.renderer->stats().instances;
     state.counters["draws"] = rig.renderer->stats().draws;
+    state.counters["culled"] = rig.renderer->stats().culled;
+    state.counters["unseen"] = rig.renderer->stats().unseen;
     state.counters["still_redraws"] = redraws;
     state.counters["customers"] = game.census().live;
     state.counters["peak_MB"] = static_cast<double>(peakResidentKb()) / 1024.0;

@@ -12,6 +12,7 @@
 #include "stations/deposit.h"
 #include "stations/drink_place.h"
 #include "stations/money_spawn.h"
+#include "stations/shop.h"
 #include "stations/table.h"
 
 namespace resort {
@@ -85,8 +86,18 @@ void Autoplay::refresh(Scene& scene) {
     counters_.clear();
     std::vector<MoneySpawn*> spawns;
     scene.findObjectsOfType(spawns, true);
+    // A shop's counter is a pile whose notes the shop lays up to its own limit.
+    std::vector<Shop*> shops;
+    scene.findObjectsOfType(shops, true);
+    pileLimits_.clear();
     for (MoneySpawn* m : spawns) {
-        if (m->gameObject().compareTag("MoneySpawn")) piles_.emplace_back(m);
+        if (m->gameObject().compareTag("MoneySpawn")) {
+            piles_.emplace_back(m);
+            int limit = m->maxLimit;
+            for (const Shop* shop : shops)
+                if (shop->moneyParent == &m->gameObject()) limit = shop->maxLimit;
+            pileLimits_.push_back(limit);
+        }
         if (m->gameObject().compareTag("DrinkSpawn")) counters_.emplace_back(m);
     }
 
@@ -285,12 +296,17 @@ void Autoplay::choose(const Hero& hero, double now) {
 // A pile that has reached its limit makes nothing more until it is emptied: take it before going on with
 // serving, which in a busy resort would otherwise never leave time for the money (paying a full stack
 // into the safe first).
+bool Autoplay::pileFull(size_t i) const {
+    const MoneySpawn* p = i < piles_.size() ? piles_[i].get() : nullptr;
+    return p && p->gameObject().activeInHierarchy() && p->moneyNum() >= pileLimits_[i];
+}
+
 bool Autoplay::chooseFullPile(const Hero& hero, double now) {
     if (now < moneyRoundAt_) return false;
     if (hero.stackNumber >= hero.maxStackNumber) {
         bool fullPile = false;
-        for (const Ref<MoneySpawn>& p : piles_)
-            if (p && p->gameObject().activeInHierarchy() && p->moneyNum() >= p->maxLimit) fullPile = true;
+        for (size_t i = 0; i < piles_.size(); ++i)
+            if (pileFull(i)) fullPile = true;
         if (!fullPile || !chooseDeposit(hero, now)) return false;
         moneyRoundAt_ = now + kMoneyRound;
         return true;
@@ -301,8 +317,7 @@ bool Autoplay::chooseFullPile(const Hero& hero, double now) {
     for (size_t i = 0; i < piles_.size(); ++i) {
         const MoneySpawn* p = piles_[i].get();
         const int index = static_cast<int>(i);
-        if (!p || !p->gameObject().activeInHierarchy() || p->moneyNum() < p->maxLimit || p->moneyList.empty())
-            continue;
+        if (!p || !pileFull(i) || p->moneyList.empty()) continue;
         if (skipped(Task::collect, index, now)) continue;
         const float score =
             static_cast<float>(p->moneyNum()) / (flatDistance(pos, p->transform().position()) + 5.0f);
@@ -372,6 +387,7 @@ bool Autoplay::finished(const Hero& hero, double now) const {
             return goal_.arrived && now - goal_.arrivedAt >= kIdleTime;
         case Task::upgrade:
         case Task::wheel:
+        case Task::powerUps:
             return menuVisitFinished(now);
         case Task::gatherIngredients:
         case Task::dropIngredients:

@@ -20,6 +20,7 @@ class Bonus;
 class Button;
 class FishSpawn;
 class KitchenArea;
+class ShopManager;
 class SushiSpawn;
 
 class Autoplay {
@@ -45,6 +46,8 @@ class Autoplay {
         cool,
         refill,
         buyShop,
+        // The power-up shop, opened from its button on the screen.
+        powerUps,
     };
 
     // What the bot has done so far, as it saw it happen.
@@ -55,6 +58,7 @@ class Autoplay {
         int upgrades = 0;   // upgrade-panel purchases, hires included
         int hires = 0;      // assistants hired
         int spins = 0;      // bonus-wheel spins
+        int powerUps = 0;   // power-ups bought in the power-up shop
         int ingredientsDropped = 0;
         int sushiServed = 0;  // sushi handed over at a station
         int cooled = 0;       // burning customers it stood by until they had cooled down
@@ -153,6 +157,8 @@ class Autoplay {
     ObjectRef poolRamp_;
     std::vector<Station> stations_;
     std::vector<Ref<MoneySpawn>> piles_;
+    std::vector<int> pileLimits_;  // notes each pile holds when full
+    bool pileFull(size_t i) const;
     std::vector<Ref<MoneySpawn>> counters_;
     std::vector<Skip> skips_;
     std::vector<Ref<FishSpawn>> producers_;
@@ -171,10 +177,15 @@ class Autoplay {
     bool menuVisitFinished(double now) const;
     // The cheapest upgrade the balance covers, or null.
     Button* affordableUpgrade() const;
+    // The power-up slot to buy now: the cheaper next level, when the balance covers it four times
+    // over; else null.
+    Button* affordablePowerUp() const;
     void tapButton(const Button& button, double now);
 
     Ref<Upgrade> upgrade_;
     Ref<Bonus> bonus_;
+    Ref<ShopManager> powerUps_;
+    Ref<Button> powerUpsButton_;  // the on-screen button that opens the power-up shop
     ObjectRef upgradeSpot_;
     ObjectRef bonusSpot_;
     double nextTapAt_ = 0.0;

@@ -1,5 +1,6 @@
 // The bot's visits to the menus: it walks onto the upgrade spot when the balance covers an upgrade worth
-// having, and onto the bonus spot when the wheel can be spun; inside a menu it taps buttons where a
+// having, and onto the bonus spot when the wheel can be spun, and taps the power-up shop's button once the
+// resort is built and the balance covers a power-up four times over; inside a menu it taps buttons where a
 // finger would, one tap at a time, and closes the menu when it is done.
 #include <cmath>
 #include <functional>
@@ -7,10 +8,13 @@
 
 #include "app/autoplay.h"
 #include "core/game_manager.h"
+#include "core/store_keys.h"
 #include "menus/bonus.h"
+#include "menus/shop_manager.h"
 #include "menus/upgrade.h"
 #include "platform/engine.h"
 #include "platform/input.h"
+#include "platform/prefs.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
 #include "player/hero.h"
@@ -28,6 +32,10 @@ constexpr int kPurchasesPerVisit = 3;
 // After a visit the bot leaves each spot alone for a while.
 constexpr double kUpgradeCooldown = 120.0;
 constexpr double kWheelCooldown = 60.0;
+constexpr double kPowerUpCooldown = 90.0;
+// A power-up is bought only when the balance covers it this many times: it helps the resort less than the
+// upgrades that let the hero carry more money.
+constexpr float kPowerUpCover = 4.0f;
 constexpr double kVisitTimeout = 3.0;
 // How far from a spot's middle the bot walks to leave it.
 constexpr float kStepOut = 2.5f;
@@ -63,6 +71,12 @@ void Autoplay::refreshMenus(Scene& scene) {
     bonus_ = scene.findObjectOfType<Bonus>(true);
     upgradeSpot_ = findTagged(scene, "Upgrade");
     bonusSpot_ = findTagged(scene, "Bonus");
+    powerUps_ = scene.findObjectOfType<ShopManager>(true);
+    powerUpsButton_.reset();
+    std::vector<Button*> buttons;
+    scene.findObjectsOfType(buttons, true);
+    for (Button* b : buttons)
+        if (b->action == "ShopManager.OpenButton") powerUpsButton_ = b;
     nextTapAt_ = 0.0;
     boughtThisVisit_ = 0;
     menuOpenedAt_ = -1.0;
@@ -100,6 +114,27 @@ Button* Autoplay::affordableUpgrade() const {
     return nullptr;
 }
 
+Button* Autoplay::affordablePowerUp() const {
+    const ShopManager* s = powerUps_.get();
+    if (!s || !gm_) return nullptr;
+    const float balance = gm_->MoneyAmount();
+    auto next = [](const std::vector<PowerUp>& offers, int bought) -> const PowerUp* {
+        return bought >= 0 && static_cast<size_t>(bought) < offers.size()
+                   ? &offers[static_cast<size_t>(bought)]
+                   : nullptr;
+    };
+    // The shop fills its lines when it opens; the offers and the stored counts are what it will show.
+    static const std::vector<PowerUp> gunOffers = ShopManager::WaterGunOffers();
+    static const std::vector<PowerUp> poolOffers = ShopManager::PoolOffers();
+    const PrefStore& prefs = engine_.prefs();
+    const PowerUp* gun = next(gunOffers, prefs.getInt(storekeys::ShopSecim1));
+    const PowerUp* pool = next(poolOffers, prefs.getInt(storekeys::ShopSecim3));
+    const PowerUp* pick = gun;
+    if (pool && (!pick || pool->price() < pick->price())) pick = pool;
+    if (!pick || kPowerUpCover * static_cast<float>(pick->price()) > balance) return nullptr;
+    return pick == gun ? s->shopButton1.get() : s->shopButton3.get();
+}
+
 bool Autoplay::chooseMenuVisit(const Hero& hero, double now) {
     auto visit = [&](Task task, const GameObject& spot) {
         const Vec3 at = spot.transform().position();
@@ -123,6 +158,16 @@ bool Autoplay::chooseMenuVisit(const Hero& hero, double now) {
         visit(Task::wheel, *bonusSpot_);
         return true;
     }
+    // Power-ups once the resort is built, while the balance covers one four times over (looked at before
+    // the upgrades, which would spend it first): the shop opens from its on-screen button.
+    if (!stationsLeft && powerUps_ && usable(powerUpsButton_) && !skipped(Task::powerUps, 0, now) &&
+        affordablePowerUp()) {
+        begin(Task::powerUps, 0, hero.transform().position(), hero, now);
+        release();
+        tapButton(*powerUpsButton_, now);
+        skips_.push_back(Skip{Task::powerUps, 0, now + kPowerUpCooldown});
+        return true;
+    }
     if (upgrade_ && upgradeSpot_ && !skipped(Task::upgrade, 0, now) && affordableUpgrade()) {
         visit(Task::upgrade, *upgradeSpot_);
         return true;
@@ -134,6 +179,7 @@ bool Autoplay::menuVisitFinished(double now) const {
     const MenuPanel* menu = nullptr;
     if (goal_.task == Task::upgrade) menu = upgrade_.get();
     if (goal_.task == Task::wheel) menu = bonus_.get();
+    if (goal_.task == Task::powerUps) menu = powerUps_.get();
     if (!menu) return true;
     if (menuOpenedAt_ >= goal_.startedAt) return !menu->IsOpen();
     // Arrived, but the spot did not open its menu (the hero still stands in it from the last visit).
@@ -154,7 +200,9 @@ bool Autoplay::menuStep(double now) {
     Bonus* b = bonus_.get();
     const bool upgradeOpen = u && u->IsOpen();
     const bool wheelOpen = b && b->IsOpen();
-    if (!upgradeOpen && !wheelOpen) {
+    ShopManager* s = powerUps_.get();
+    const bool shopOpen = s && s->IsOpen();
+    if (!upgradeOpen && !wheelOpen && !shopOpen) {
         menuWasOpen_ = false;
         return false;
     }
@@ -185,6 +233,25 @@ bool Autoplay::menuStep(double now) {
             tapButton(*close, now);
             skips_.push_back(Skip{Task::upgrade, 0, now + kUpgradeCooldown});
         }
+        return true;
+    }
+
+    if (shopOpen) {
+        if (!atRest(s->gameObject())) return true;
+        Button* pick = boughtThisVisit_ < kPurchasesPerVisit ? affordablePowerUp() : nullptr;
+        if (pick && pick->isClickable()) {
+            tapButton(*pick, now);
+            ++boughtThisVisit_;
+            ++tally_.powerUps;
+            return true;
+        }
+        std::vector<Button*> buttons;
+        s->gameObject().getComponentsInChildren(buttons);
+        for (const Button* c : buttons)
+            if (c->action == "ShopManager.CloseButton" && c->isClickable()) {
+                tapButton(*c, now);
+                break;
+            }
         return true;
     }
 

@@ -50,6 +50,14 @@ constexpr float kWallReach = 1e-3f;
 // more than a second of warning, and a busy beach puts a few dozen agents inside a wider circle, each of
 // them weighed by every other on every step.
 constexpr float kQueryRangeRadii = 6.0f;
+// Past this many agents in the crowd (a crowd no scene of the game reaches in play) each agent steers more
+// cheaply, in ways a crowd that size hides: fewer velocity samples in the avoidance, the shortcut to
+// the corner after next looked for on every kCheapEvery-th step instead of every step, and its wall list
+// gathered as often. Which steps those are follows from the agent's slot and the step count, so the same
+// play still walks the same way.
+constexpr int kLargeCrowd = 100;
+constexpr int kCheapEvery = 4;
+constexpr int kCheapAvoidance = 1;  // the crowd's avoidance settings slot for large crowds
 const float kNearExtents[2][3] = {{2.0f, 4.0f, 2.0f}, {20.0f, 20.0f, 20.0f}};
 
 float dist3(const float* a, const float* b) {
@@ -75,6 +83,8 @@ struct Navigation::Impl {
     dtQueryFilter filter;
     std::vector<NavAgent*> slots;  // crowd index -> agent
     std::vector<char> avoiding;    // crowd index -> steers round others in this step
+    std::vector<dtPolyRef> route;  // room for planning a whole trip, kept between trips
+    uint64_t steps = 0;            // crowd updates so far
     int active = 0;
     float crowdRadius = 0.0f;
     float offset = 0.0f;  // mesh height above the ground it stands for, to within half a cell
@@ -169,21 +179,59 @@ struct Navigation::Impl {
     }
 
     struct Saved {
-        NavAgent* agent;
-        Vec3 ground;
-        float vel[3];
+        NavAgent* agent = nullptr;
+        Vec3 ground{0.0f};
+        float vel[3] = {0, 0, 0};
+        // A planned trip over the same mesh, as the crowd walked it: its corridor and target.
+        std::vector<dtPolyRef> path;
+        float target[3] = {0, 0, 0};
+        dtPolyRef targetRef = 0;
+        float targetPos[3] = {0, 0, 0};
+        bool targetReplan = false;
+        float targetReplanTime = 0.0f;
+        bool partial = false;
+        float topologyOptTime = 0.0f;
     };
 
-    std::vector<Saved> save() const {
+    // `keepPaths` for a crowd remade over the same mesh: the planned trips go over as they are.
+    std::vector<Saved> save(bool keepPaths) const {
         std::vector<Saved> out;
         for (NavAgent* a : slots) {
             if (!a) continue;
             const dtCrowdAgent* ag = crowd->getAgent(a->slot_);
-            Saved s{a, toGround(ag->npos), {0, 0, 0}};
+            Saved& s = out.emplace_back();
+            s.agent = a;
+            s.ground = toGround(ag->npos);
             dtVcopy(s.vel, ag->vel);
-            out.push_back(s);
+            if (!keepPaths || !a->wantsTrip_ || ag->targetState != DT_CROWDAGENT_TARGET_VALID) continue;
+            const dtPathCorridor& c = ag->corridor;
+            s.path.assign(c.getPath(), c.getPath() + c.getPathCount());
+            dtVcopy(s.target, c.getTarget());
+            s.targetRef = ag->targetRef;
+            dtVcopy(s.targetPos, ag->targetPos);
+            s.targetReplan = ag->targetReplan;
+            s.targetReplanTime = ag->targetReplanTime;
+            s.partial = ag->partial;
+            s.topologyOptTime = ag->topologyOptTime;
         }
         return out;
+    }
+
+    // Gives a rejoined agent its saved trip back; false when it has none, or no longer stands where the
+    // trip's corridor starts.
+    bool resume(const Saved& s) {
+        dtCrowdAgent* ag = crowd->getEditableAgent(s.agent->slot_);
+        if (s.path.empty() || ag->corridor.getFirstPoly() != s.path.front()) return false;
+        ag->corridor.setCorridor(s.target, s.path.data(), static_cast<int>(s.path.size()));
+        ag->targetState = DT_CROWDAGENT_TARGET_VALID;
+        ag->targetRef = s.targetRef;
+        dtVcopy(ag->targetPos, s.targetPos);
+        ag->targetReplan = s.targetReplan;
+        ag->targetReplanTime = s.targetReplanTime;
+        ag->partial = s.partial;
+        ag->topologyOptTime = s.topologyOptTime;
+        s.agent->tripStarted_ = true;
+        return true;
     }
 
     // A fresh crowd over the current mesh, with the saved agents put back in their old order.
@@ -205,11 +253,13 @@ struct Navigation::Impl {
         oa.adaptiveRings = 2;
         oa.adaptiveDepth = 1;
         crowd->setObstacleAvoidanceParams(0, &oa);
+        oa.adaptiveRings = 1;
+        crowd->setObstacleAvoidanceParams(kCheapAvoidance, &oa);
         for (const Saved& s : saved) {
             if (!join(*s.agent, s.ground)) continue;
             dtCrowdAgent* ag = crowd->getEditableAgent(s.agent->slot_);
             dtVcopy(ag->vel, s.vel);
-            if (s.agent->wantsTrip_) startTrip(*s.agent);
+            if (s.agent->wantsTrip_ && !resume(s)) startTrip(*s.agent);
         }
     }
 
@@ -220,7 +270,9 @@ struct Navigation::Impl {
             const int capacity =
                 crowd ? static_cast<int>(slots.size()) * (active >= static_cast<int>(slots.size()) ? 2 : 1)
                       : kFirstCapacity;
-            recreate(capacity, std::max({1.0f, r, crowdRadius}), save());
+            // The mesh stays, so trips go on as planned: planning them all again in one frame would stall
+            // it, and leave agents waiting for paths a few at a time for many frames after.
+            recreate(capacity, std::max({1.0f, r, crowdRadius}), save(true));
         }
         dtPolyRef ref = 0;
         float p[3];
@@ -270,12 +322,11 @@ struct Navigation::Impl {
         a.route_.clear();
         const dtPolyRef startRef = ag->corridor.getFirstPoly();
         if (startRef) {
-            std::vector<dtPolyRef> route(kMaxRoute);
+            route.resize(kMaxRoute);
             int n = 0;
             query->findPath(startRef, endRef, ag->npos, end, &filter, route.data(), &n, kMaxRoute);
             if (static_cast<size_t>(n) > kDirectRoute) {
-                route.resize(static_cast<size_t>(n));
-                a.route_.assign(route.begin(), route.end());
+                a.route_.assign(route.begin(), route.begin() + n);
                 a.routeGoal_ = 0;
                 advanceStretch(a);
                 return;
@@ -309,17 +360,38 @@ struct Navigation::Impl {
     // The mesh is already shrunk by the clearance from walls, so agents avoid each other, not the walls:
     // the crowd would keep them another radius off every edge and short of destinations near one. Its
     // wall list is refreshed only after an agent has moved a quarter of its query range, so a wall list
-    // of (nearly) zero reach, gathered here before each update, is the one the avoidance sees.
-    void forgetWalls() {
+    // of (nearly) zero reach, gathered here before each update, is the one the avoidance sees. In a large
+    // crowd a short list is kept a few steps: it is gathered again on the agent's cheap steps, when the
+    // crowd has put a full one in its place (after a new path or a pause in the avoidance), and before the
+    // agent has gone far enough for the crowd to gather a full one itself.
+    void forgetWalls(bool large) {
         for (size_t i = 0; i < slots.size(); ++i) {
             NavAgent* a = slots[i];
             // Walls matter only to the avoidance; an agent without it this step needs none.
             if (!a || !avoiding[i]) continue;
             dtCrowdAgent* ag = crowd->getEditableAgent(a->slot_);
             if (ag->state != DT_CROWDAGENT_STATE_WALKING) continue;
+            if (large && !cheapStep(i) && shortWalls(*ag)) continue;
             ag->boundary.update(ag->corridor.getFirstPoly(), ag->npos, kWallReach, query, &filter);
         }
     }
+
+    // The agent's wall list is one gathered here, and the crowd will keep it through its next update.
+    static bool shortWalls(const dtCrowdAgent& ag) {
+        const dtLocalBoundary& b = ag.boundary;
+        // The crowd gathers its own beyond a quarter of the query range from where the list was made.
+        if (!(dtVdist2DSqr(ag.npos, b.getCenter()) < dtSqr(0.2f * ag.params.collisionQueryRange)))
+            return false;
+        for (int j = 0; j < b.getSegmentCount(); ++j) {
+            const float* seg = b.getSegment(j);
+            float t = 0.0f;
+            if (dtDistancePtSegSqr2D(b.getCenter(), seg, seg + 3, t) > dtSqr(kWallReach)) return false;
+        }
+        return true;
+    }
+
+    // Whether this step is one of the agent's steps for the work a large crowd does now and then.
+    bool cheapStep(size_t slot) const { return (slot + steps) % kCheapEvery == 0; }
 
     float remaining(const NavAgent& a) const {
         if (!a.wantsTrip_) return 0.0f;
@@ -374,7 +446,7 @@ void Navigation::build() {
     navbuild::Output out = navbuild::build(in, settings_);
 
     Impl& m = *impl_;
-    const std::vector<Impl::Saved> saved = m.crowd ? m.save() : std::vector<Impl::Saved>{};
+    const std::vector<Impl::Saved> saved = m.crowd ? m.save(false) : std::vector<Impl::Saved>{};
     const int capacity = std::max(kFirstCapacity, static_cast<int>(m.slots.size()));
     m.freeCrowd();
     m.freeMesh();
@@ -467,6 +539,8 @@ void Navigation::update(float dt) {
     const int steps = static_cast<int>(std::ceil(dt / kMaxStep));
     const float step = dt / static_cast<float>(steps);
     for (int s = 0; s < steps; ++s) {
+        ++m.steps;
+        const bool large = m.active > kLargeCrowd;
         m.avoiding.assign(m.slots.size(), 0);
         for (size_t i = 0; i < m.slots.size(); ++i) {
             NavAgent* a = m.slots[i];
@@ -504,10 +578,14 @@ void Navigation::update(float dt) {
                 params.collisionQueryRange =
                     std::min(params.collisionQueryRange, params.radius + m.crowdRadius);
             }
+            if (large) {
+                params.obstacleAvoidanceType = kCheapAvoidance;
+                if (!m.cheapStep(i)) params.updateFlags &= static_cast<unsigned char>(~DT_CROWD_OPTIMIZE_VIS);
+            }
             m.avoiding[i] = avoid;
             m.crowd->updateAgentParameters(a->slot_, &params);
         }
-        m.forgetWalls();
+        m.forgetWalls(large);
         m.crowd->update(step, nullptr);
 
         for (size_t i = 0; i < m.slots.size(); ++i) {

@@ -15,10 +15,12 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/options.h"
 #include "core/game_manager.h"
 #include "core/store_keys.h"
+#include "menus/shop_manager.h"
 #include "player/hero.h"
 #include "stations/money_spawn.h"
 #include "stations/table.h"
@@ -176,8 +178,14 @@ TEST(AutoplayRun, HalfAnHourOfHeadlessPlayGrowsTheResort) {
     EXPECT_GE(state["customers"]["created"].get<int>(), 5 * wayPoints);
     EXPECT_LE(state["customers"]["alive"].get<int>(), 30);
     EXPECT_FLOAT_EQ(state["prefs"]["TotalMoney"].get<float>(), state["money"]["amount"].get<float>());
+    // The water gun's levels are paid from the balance alone, leaving the body and safe split as it was.
+    float gunLevels = 0.0f;
+    const std::vector<PowerUp> offers = ShopManager::WaterGunOffers();
+    const int levels = state["prefs"].value(std::string(storekeys::ShopSecim1), 0);
+    for (int k = 0; k < levels && k < static_cast<int>(offers.size()); ++k)
+        gunLevels += static_cast<float>(offers[static_cast<size_t>(k)].price());
     EXPECT_NEAR(state["money"]["body"].get<float>() + state["money"]["safe"].get<float>(),
-                state["money"]["amount"].get<float>(), 1.0f);
+                state["money"]["amount"].get<float>() + gunLevels, 1.0f);
 }
 
 }  // namespace

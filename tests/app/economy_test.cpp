@@ -14,6 +14,7 @@
 #include "app/autoplay.h"
 #include "core/game_manager.h"
 #include "customers/npc.h"
+#include "menus/shop_manager.h"
 #include "menus/upgrade.h"
 #include "stations/money_spawn.h"
 #include "stations/shop.h"
@@ -47,6 +48,11 @@ class Ledger {
     };
 
     explicit Ledger(Scene& scene) : scene_(&scene) {
+        if (ShopManager* s = scene.findObjectOfType<ShopManager>(true)) {
+            powerUps_ = s;
+            gunBought_ = s->secim1;
+            poolBought_ = s->secim3;
+        }
         if (Upgrade* u = scene.findObjectOfType<Upgrade>(true)) {
             upgrade_ = u;
             upgradePrices_ = prices(*u);
@@ -126,6 +132,16 @@ class Ledger {
                     ++sources_[trayOwner_[i]].handedOut;
             traySeen_[i] = std::move(now_in);
         }
+        if (const ShopManager* s = powerUps_.get()) {
+            const int gun = s->secim1, pool = s->secim3;
+            for (int k = gunBought_; k < gun; ++k)
+                log_.push_back(
+                    Purchase{now, "power-up: water gun", static_cast<float>(price(s->shopList1, k))});
+            for (int k = poolBought_; k < pool; ++k)
+                log_.push_back(Purchase{now, "power-up: pool", static_cast<float>(price(s->shopList3, k))});
+            gunBought_ = std::max(gunBought_, gun);
+            poolBought_ = std::max(poolBought_, pool);
+        }
         if (const Upgrade* u = upgrade_.get()) {
             static const char* const kNames[] = {"capacity", "speed", "assistant", "assistant capacity",
                                                  "assistant speed"};
@@ -172,6 +188,9 @@ class Ledger {
     const std::vector<size_t>& purchases() const { return purchases_; }
 
   private:
+    static int price(const std::vector<PowerUp>& offers, int k) {
+        return k >= 0 && static_cast<size_t>(k) < offers.size() ? offers[static_cast<size_t>(k)].price() : 0;
+    }
     static std::array<int, 5> prices(const Upgrade& u) {
         return {u.yourCapacityPrice, u.yourSpeedPrice, u.helperAddPrice, u.helperCapacityPrice,
                 u.helperSpeedPrice};
@@ -201,6 +220,9 @@ class Ledger {
     std::vector<Purchase> log_;
     Ref<Upgrade> upgrade_;
     std::array<int, 5> upgradePrices_{};
+    Ref<ShopManager> powerUps_;
+    int gunBought_ = 0;
+    int poolBought_ = 0;
 };
 
 struct Session : test::GameHarness {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -264,6 +265,48 @@ TEST(Navigation, AgentsAddedDuringPlayAllArrive) {
     EXPECT_EQ(arrived, 100);
 }
 
+// When the crowd outgrows its room, the agents under way keep the paths planned for them: no one stops to
+// wait for a new one, and everyone still arrives.
+TEST(Navigation, GrowingCrowdKeepsTripsUnderWay) {
+    NavWorld w;
+    w.ground(40, 120);
+    for (int i = 0; i < 4; ++i)
+        w.obstacle(Vec3(i % 2 == 0 ? -6.0f : 6.0f, 1, -30.0f + 20.0f * static_cast<float>(i)),
+                   Vec3(28, 2, 1));
+    w.s.navigation().build();
+    const int room = w.s.navigation().crowdCapacity();
+    std::vector<NavAgent*> agents;
+    for (int i = 0; i < room; ++i) {
+        // Rows of the destination are 4 m apart and their places 2.4 m, so no one who has arrived stands
+        // in the way of another.
+        const float col = static_cast<float>(i % 16);
+        const float row = static_cast<float>(i / 16);
+        NavAgent& a = w.agent(Vec3(-18.0f + 2.4f * col, 0, -56.0f + 1.5f * row));
+        a.radius = 0.35f;
+        ASSERT_TRUE(a.setDestination(Vec3(18.0f - 2.4f * col - 1.2f * (i / 16 % 2), 0, 56.0f - 4.0f * row)));
+        agents.push_back(&a);
+    }
+    auto planned = [&] {
+        return std::all_of(agents.begin(), agents.end(), [](NavAgent* a) { return a->hasPath(); });
+    };
+    for (int f = 0; f < 60 * 10 && !planned(); ++f) w.engine.frame(kDt);
+    ASSERT_TRUE(planned());
+    w.agent(Vec3(0, 0, 0));
+    w.engine.frame(kDt);
+    ASSERT_GT(w.s.navigation().crowdCapacity(), room);
+    int waiting = 0;
+    for (NavAgent* a : agents)
+        if (!a->hasPath() || a->pathPending()) ++waiting;
+    EXPECT_EQ(waiting, 0);
+    auto arrived = [&] {
+        return std::count_if(agents.begin(), agents.end(), [](NavAgent* a) {
+            return a->hasArrived() && flatDistance(a->transform().position(), a->destination()) < 0.3f;
+        });
+    };
+    for (int f = 0; f < 60 * 90 && arrived() < room; ++f) w.engine.frame(kDt);
+    EXPECT_EQ(arrived(), room);
+}
+
 // A rebuild (here with a new obstacle on the way) keeps every agent where it was and on its trip.
 TEST(Navigation, RebuildKeepsAgentsAndTrips) {
     NavWorld w;
@@ -407,6 +450,52 @@ TEST(Navigation, Deterministic) {
         w.run(6.0f);
         std::vector<Vec3> out;
         for (NavAgent* a : agents) out.push_back(a->transform().position());
+        return out;
+    };
+    EXPECT_EQ(walk(), walk());
+}
+
+// Past a hundred agents each one steers more cheaply. Two streams of 70 cross through the gaps of a
+// broken wall to the far edges of the ground: everyone still arrives, on the spot asked for (no wall kept
+// anyone short of the edge), no one walks through the wall, and a second run walks the same way.
+TEST(Navigation, LargeCrowdCrossesAndArrivesTheSameWayEveryTime) {
+    constexpr int kPerSide = 70;
+    auto walk = [] {
+        NavWorld w;
+        w.ground(60, 60);
+        for (float x : {-20.0f, 0.0f, 20.0f}) w.obstacle(Vec3(x, 1, 0), Vec3(12, 2, 2));
+        w.s.navigation().build();
+        std::vector<NavAgent*> agents;
+        for (int side = 0; side < 2; ++side)
+            for (int i = 0; i < kPerSide; ++i) {
+                const float x = -27.6f + 0.8f * static_cast<float>(i);
+                const float z = side == 0 ? -26.0f : 26.0f;
+                NavAgent& a = w.agent(Vec3(x, 0, z));
+                a.radius = 0.35f;
+                agents.push_back(&a);
+                EXPECT_TRUE(a.setDestination(Vec3(-x, 0, side == 0 ? 29.4f : -29.4f)));
+            }
+        bool throughWall = false;
+        for (int f = 0; f < 60 * 90; ++f) {
+            w.engine.frame(kDt);
+            bool all = true;
+            for (NavAgent* a : agents) {
+                const Vec3 p = a->transform().position();
+                for (float x : {-20.0f, 0.0f, 20.0f})
+                    if (std::abs(p.x - x) < 6.0f && std::abs(p.z) < 1.0f) throughWall = true;
+                all = all && a->hasArrived();
+            }
+            if (all) break;
+        }
+        EXPECT_FALSE(throughWall);
+        std::vector<Vec3> out;
+        int arrived = 0;
+        for (NavAgent* a : agents) {
+            if (a->hasArrived() && flatDistance(a->transform().position(), a->destination()) < 0.3f)
+                ++arrived;
+            out.push_back(a->transform().position());
+        }
+        EXPECT_EQ(arrived, 2 * kPerSide);
         return out;
     };
     EXPECT_EQ(walk(), walk());

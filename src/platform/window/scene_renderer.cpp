@@ -81,15 +81,25 @@ void main() {
     vec3 c = base * (ambient + uSunColor * lit * mix(uShadowLight, 1.0, shade));
     if (water) {
         vec3 view = normalize(uCamPos - vWorld);
-        float spec = pow(max(dot(reflect(-uSunDir, n), view), 0.0), 40.0);
-        float glint = step(0.93, fract(sin(dot(floor(vWorld.xz * 3.0 + uTime * 0.7), vec2(12.9898, 78.233))) * 43758.5));
-        c += uSunColor * (spec * 0.6 + glint * 0.12 * shade);
+        // The water's maths runs for every pixel (the software renderer executes both sides of a branch),
+        // so it is kept cheap: the 40th power by squaring, the glints' cells hashed in integers.
+        float s1 = max(dot(reflect(-uSunDir, n), view), 0.0);
+        float s2 = s1 * s1, s4 = s2 * s2, s8 = s4 * s4, s32 = s8 * s8 * s8 * s8;
+        uvec2 cell = uvec2(ivec2(floor(vWorld.xz * 3.0 + uTime * 0.7)));
+        uint h = (cell.x * 0x27d4eb2du) ^ (cell.y * 0x165667b1u);
+        h = (h ^ (h >> 15)) * 0x2c1b3c6du;
+        h ^= h >> 12;
+        float glint = step(0.93, float(h & 0xffffu) * (1.0 / 65535.0));
+        c += uSunColor * (s32 * s8 * 0.6 + glint * 0.12 * shade);
     }
     float fog = clamp((distance(uCamPos, vWorld) - uFogRange.x) / (uFogRange.y - uFogRange.x), 0.0, 1.0);
     outColor = vec4(mix(c, uFog, fog * fog), vColor.a);
 }
 )";
 
+// The shadow pass has a program of its own although a second program costs the software renderer a
+// compile at the first frame: drawn with the scene's, every caster's triangle would carry all of the
+// scene's varyings through the driver's binning, and the peak memory grows by more than 15 MB.
 const char* kShadowVertex = R"(
 uniform mat4 uLight;
 void main() {
@@ -176,7 +186,6 @@ void pointAttributes(const Attribute (&table)[N], GLsizei stride, GLintptr base)
 SceneRenderer::SceneRenderer() : view_(CameraPose{}, Vec2(720.0f, 1280.0f)) {
     const std::string inputs = attributeDeclarations();
     program_ = buildProgram("scene", inputs + kVertex, kFragment);
-    shadowProgram_ = buildProgram("shadow", inputs + kShadowVertex, kShadowFragment);
     uViewProj_ = glGetUniformLocation(program_, "uViewProj");
     uLight_ = glGetUniformLocation(program_, "uLight");
     uTime_ = glGetUniformLocation(program_, "uTime");
@@ -190,6 +199,8 @@ SceneRenderer::SceneRenderer() : view_(CameraPose{}, Vec2(720.0f, 1280.0f)) {
     uTex_ = glGetUniformLocation(program_, "uTex");
     uShadowMap_ = glGetUniformLocation(program_, "uShadowMap");
     uShadowLight_ = glGetUniformLocation(program_, "uShadowLight");
+    shadowProgram_ = buildProgram("shadow", inputs + kShadowVertex, kShadowFragment);
+    uCasterLight_ = glGetUniformLocation(shadowProgram_, "uLight");
 
     // Textures: one array, one layer per procedural texture.
     const int layers = static_cast<int>(textureNames().size());
@@ -391,7 +402,30 @@ void SceneRenderer::addInstance(int mesh, int part, const Mat4& world, const Vec
         ++stats_.culled;
         return;
     }
-    std::vector<Batch>& set = color.a < 0.999f ? transparent_ : collectingStill_ ? still_ : opaque_;
+    // Outside the camera's view it is drawn only into the shadow map, and only if it casts. A moving
+    // caster is drawn there only if its shadow can reach the view: the sphere swept away from the sun
+    // down to below the ground must touch it. (Still ones are kept: their shadows are drawn once.)
+    const Vec3 centre(world[3]);
+    auto outside = [this](const Vec3& p, float radius) {
+        for (const Vec4& plane : viewPlanes_)
+            if (glm::dot(Vec3(plane), p) + plane.w < -radius) return static_cast<int>(&plane - viewPlanes_);
+        return -1;
+    };
+    const int outsidePlane = outside(centre, r);
+    const bool seen = outsidePlane < 0;
+    const bool transparent = color.a < 0.999f;
+    bool drop = !seen && (transparent || !m.castsShadow);
+    if (!seen && !drop && !collectingStill_) {
+        const float reach = std::min((centre.y + r + 2.0f) / std::max(sunDir_.y, 0.05f), 80.0f);
+        const Vec3 end = centre - sunDir_ * reach;
+        const Vec4& plane = viewPlanes_[outsidePlane];
+        drop = glm::dot(Vec3(plane), end) + plane.w < -r;
+    }
+    if (drop) {
+        ++stats_.culled;
+        return;
+    }
+    std::vector<Batch>& set = transparent ? transparent_ : collectingStill_ ? still_ : opaque_;
     Instance in;
     std::memcpy(in.model, glm::value_ptr(world), sizeof in.model);
     std::memcpy(in.color, glm::value_ptr(color), sizeof in.color);
@@ -404,7 +438,9 @@ void SceneRenderer::addInstance(int mesh, int part, const Mat4& world, const Vec
                 sz = glm::length(Vec3(world[2]));
     const float widest = std::max({sx, sy, sz}), thinnest = std::min({sx, sy, sz});
     in.misc[3] = (thinnest < widest * 0.2f && widest * m.radius > 5.0f) ? 1.0f : 0.0f;
-    set[static_cast<size_t>(mesh * kMaxParts + part)].items.push_back(in);
+    Batch& batch = set[static_cast<size_t>(mesh * kMaxParts + part)];
+    (seen ? batch.items : batch.unseen).push_back(in);
+    if (!seen) ++stats_.unseen;
     ++stats_.instances;
 }
 
@@ -451,11 +487,10 @@ void SceneRenderer::addParticles(const ParticleEffect& p, const Mat4& world) {
     }
 }
 
-const std::vector<SceneRenderer::Drawn>& SceneRenderer::drawnOf(GameObject& o) {
+const std::vector<SceneRenderer::Drawn>& SceneRenderer::drawnOf(GameObject& o, DrawnEntry& entry) {
     // Components are only ever added to a live object, so its entry holds while the object is the same
     // one (the handle reads null once it is destroyed, even if another takes its address) and its
     // component count has not grown.
-    DrawnEntry& entry = drawn_[&o];
     if (entry.object == &o && entry.componentCount == o.components().size()) return entry.drawn;
     entry.object = ObjectRef(&o);
     entry.componentCount = o.components().size();
@@ -495,20 +530,19 @@ void SceneRenderer::collect(GameObject& o, const Mat4& parentWorld, const Charac
         }
     }
     const Mat4 world = parentWorld * poseMatrix(position, rotation, t.localScale());
-    // Still: outside every character and unmoved for a second; a tween or a walk keeps it moving.
-    {
-        DrawnEntry& entry = drawn_[&o];
-        if (entry.object != &o || entry.poseVersion != t.poseVersion()) {
-            entry.poseVersion = t.poseVersion();
-            entry.movedAtFrame = frame_;
-        }
-        // A part inside a moving object moves with it, whatever its own version says.
-        collectingStill_ = !character.animator && parentStill && frame_ - entry.movedAtFrame > kStillFrames;
+    // Still: outside every character and unmoved for a second; a tween or a walk keeps it moving. (One
+    // look-up per object: the map's entries stay put while children add theirs.)
+    DrawnEntry& entry = drawn_[&o];
+    if (entry.object != &o || entry.poseVersion != t.poseVersion()) {
+        entry.poseVersion = t.poseVersion();
+        entry.movedAtFrame = frame_;
     }
+    // A part inside a moving object moves with it, whatever its own version says.
+    collectingStill_ = !character.animator && parentStill && frame_ - entry.movedAtFrame > kStillFrames;
     const bool still = collectingStill_;
     Character inner = character;
     bool childInCanvas = inCanvas;
-    for (const Drawn& d : drawnOf(o)) {
+    for (const Drawn& d : drawnOf(o, entry)) {
         if (!d.component->enabled()) continue;
         switch (d.kind) {
             case Drawn::Kind::Mesh:
@@ -553,23 +587,21 @@ void SceneRenderer::collect(GameObject& o, const Mat4& parentWorld, const Charac
 }
 
 void SceneRenderer::upload() {
-    GLsizeiptr total = 0;
+    // One copy into the buffer: each batch's instances in view first (the main pass draws those, the
+    // shadow pass all of them).
+    staging_.clear();
     for (auto* set : {&opaque_, &transparent_, &still_})
         for (Batch& b : *set) {
-            b.offset = total;
-            total += static_cast<GLsizeiptr>(b.items.size() * sizeof(Instance));
+            b.offset = static_cast<GLintptr>(staging_.size() * sizeof(Instance));
+            staging_.insert(staging_.end(), b.items.begin(), b.items.end());
+            staging_.insert(staging_.end(), b.unseen.begin(), b.unseen.end());
         }
+    const auto total = static_cast<GLsizeiptr>(staging_.size() * sizeof(Instance));
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-    if (total > instanceCapacity_) {
-        instanceCapacity_ = std::max<GLsizeiptr>(total + total / 2, 64 * 1024);
-    }
+    if (total > instanceCapacity_) instanceCapacity_ = std::max<GLsizeiptr>(total + total / 2, 64 * 1024);
     // Orphan the old storage so the driver need not wait for last frame's draws.
     glBufferData(GL_ARRAY_BUFFER, instanceCapacity_, nullptr, GL_STREAM_DRAW);
-    for (auto* set : {&opaque_, &transparent_, &still_})
-        for (Batch& b : *set)
-            if (!b.items.empty())
-                glBufferSubData(GL_ARRAY_BUFFER, b.offset,
-                                static_cast<GLsizeiptr>(b.items.size() * sizeof(Instance)), b.items.data());
+    if (total > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, total, staging_.data());
 }
 
 void SceneRenderer::bindInstances(const Mesh& mesh, GLintptr offset) {
@@ -587,39 +619,44 @@ void SceneRenderer::drawBatches(bool shadowPass, int kind) {
             if (shadowPass && !mesh.castsShadow) continue;
             for (size_t part = 0; part < mesh.parts.size(); ++part) {
                 const Batch& b = set[mi * kMaxParts + part];
-                if (b.items.empty()) continue;
+                const size_t count = b.items.size() + (shadowPass ? b.unseen.size() : 0);
+                if (count == 0) continue;
                 bindInstances(mesh, b.offset);
                 glDrawElementsInstanced(
                     GL_TRIANGLES, static_cast<GLsizei>(mesh.parts[part].second), GL_UNSIGNED_INT,
                     reinterpret_cast<void*>(static_cast<uintptr_t>(mesh.parts[part].first) * 4),
-                    static_cast<GLsizei>(b.items.size()));
+                    static_cast<GLsizei>(count));
                 ++(shadowPass ? stats_.shadowDraws : stats_.draws);
             }
         }
 }
 
 uint64_t SceneRenderer::stillSignature() const {
-    // FNV-1a over the light's box and every still caster's instance: any change of either redraws.
-    uint64_t h = 1469598103934665603ull;
-    auto mix = [&h](const void* data, size_t bytes) {
+    // FNV-1a of each still caster's instance, summed so that the order does not count (an instance moves
+    // between the seen and unseen lists as the camera turns, which changes nothing in the shadow map),
+    // over the light's box: any change of either redraws.
+    auto fnv = [](uint64_t h, const void* data, size_t bytes) {
         const auto* p = static_cast<const unsigned char*>(data);
         for (size_t i = 0; i + 4 <= bytes; i += 4) {
             uint32_t word;
             std::memcpy(&word, p + i, 4);
             h = (h ^ word) * 1099511628211ull;
         }
+        return h;
     };
-    mix(glm::value_ptr(lightViewProj_), sizeof(float) * 16);
+    uint64_t h = fnv(1469598103934665603ull, glm::value_ptr(lightViewProj_), sizeof(float) * 16);
     for (size_t i = 0; i < still_.size(); ++i) {
         const Batch& b = still_[i];
-        if (b.items.empty() || !meshes_[i / kMaxParts].castsShadow) continue;
+        if (!meshes_[i / kMaxParts].castsShadow) continue;
         const uint32_t at = static_cast<uint32_t>(i);
-        mix(&at, sizeof at);
-        for (const Instance& in : b.items) {
-            mix(in.model, sizeof in.model);
-            mix(&in.misc[1], sizeof(float));
-            mix(&in.misc[3], sizeof(float));
-        }
+        for (const auto* list : {&b.items, &b.unseen})
+            for (const Instance& in : *list) {
+                uint64_t one = fnv(1469598103934665603ull, &at, sizeof at);
+                one = fnv(one, in.model, sizeof in.model);
+                one = fnv(one, &in.misc[1], sizeof(float));
+                one = fnv(one, &in.misc[3], sizeof(float));
+                h += one * 0x9e3779b97f4a7c15ull + (one >> 29);
+            }
     }
     return h;
 }
@@ -629,8 +666,7 @@ void SceneRenderer::drawShadows() {
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 3.0f);
     glUseProgram(shadowProgram_);
-    glUniformMatrix4fv(glGetUniformLocation(shadowProgram_, "uLight"), 1, GL_FALSE,
-                       glm::value_ptr(lightViewProj_));
+    glUniformMatrix4fv(uCasterLight_, 1, GL_FALSE, glm::value_ptr(lightViewProj_));
     glViewport(0, 0, kShadowSize, kShadowSize);
     if (stillShadowFbo_ && cacheStillShadows) {
         const uint64_t signature = stillSignature();
@@ -684,11 +720,25 @@ void SceneRenderer::draw(Scene& scene, const Viewport& vp) {
     const Camera* main = scene.cameras().mainCamera();
     view_ = main ? main->view() : scene.cameras().view();
     viewProj_ = view_.projectionMatrix() * view_.viewMatrix();
+    // Inside the view: -w <= x, y, z <= w, one plane per side from the matrix's rows.
+    for (int axis = 0; axis < 3; ++axis) {
+        const Vec4 row(viewProj_[0][axis], viewProj_[1][axis], viewProj_[2][axis], viewProj_[3][axis]);
+        const Vec4 w(viewProj_[0][3], viewProj_[1][3], viewProj_[2][3], viewProj_[3][3]);
+        viewPlanes_[axis * 2] = w + row;
+        viewPlanes_[axis * 2 + 1] = w - row;
+    }
+    for (Vec4& plane : viewPlanes_) {
+        const float length = glm::length(Vec3(plane));
+        if (length > 0.0f) plane /= length;
+    }
     readLight(scene);
     fitShadow();
 
     for (auto* set : {&opaque_, &transparent_, &still_})
-        for (Batch& b : *set) b.items.clear();
+        for (Batch& b : *set) {
+            b.items.clear();
+            b.unseen.clear();
+        }
     worldCanvases_.clear();
     looseUi_.clear();
     poser_.begin(time_);

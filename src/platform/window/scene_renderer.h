@@ -59,6 +59,7 @@ struct LooseUi {
 struct RenderStats {
     int instances = 0;
     int culled = 0;
+    int unseen = 0;  // out of the camera's view, drawn only as shadow casters
     int draws = 0;
     int shadowDraws = 0;
     int stillShadowRedraws = 0;  // times the still scenery's shadows were drawn again
@@ -110,7 +111,8 @@ class SceneRenderer {
         float radius = 1.0f;
     };
     struct Batch {
-        std::vector<Instance> items;
+        std::vector<Instance> items;   // in the camera's view
+        std::vector<Instance> unseen;  // out of view: shadow casters only
         GLintptr offset = 0;
     };
 
@@ -137,7 +139,7 @@ class SceneRenderer {
         uint64_t poseVersion = 0;
         uint64_t movedAtFrame = 0;
     };
-    const std::vector<Drawn>& drawnOf(GameObject& object);
+    const std::vector<Drawn>& drawnOf(GameObject& object, DrawnEntry& entry);
     void collect(GameObject& object, const Mat4& parentWorld, const Character& character, bool inCanvas,
                  int depth, bool parentStill = true);
     void addRenderer(const MeshRenderer& r, const Mat4& world, const Material* inherited, float blend);
@@ -157,7 +159,7 @@ class SceneRenderer {
     GLuint program_ = 0, shadowProgram_ = 0;
     GLint uViewProj_ = -1, uLight_ = -1, uTime_ = -1, uSunDir_ = -1, uSunColor_ = -1, uSky_ = -1,
           uGround_ = -1, uCamPos_ = -1, uFog_ = -1, uFogRange_ = -1, uTex_ = -1, uShadowMap_ = -1,
-          uShadowLight_ = -1;
+          uShadowLight_ = -1, uCasterLight_ = -1;
     GLuint textures_ = 0, shadowTex_ = 0, shadowFbo_ = 0, instanceVbo_ = 0;
     // The still scenery's shadows, drawn again only when the light's box or the still set changes, and
     // copied into the shadow map before the moving casters are drawn over them each frame.
@@ -179,6 +181,8 @@ class SceneRenderer {
     Poser poser_;
     CameraView view_;
     Mat4 viewProj_{1.0f}, lightViewProj_{1.0f};
+    Vec4 viewPlanes_[6];  // the camera's frustum, normals inwards
+    std::vector<Instance> staging_;
     Mat4 lightView_{1.0f};
     Ref<Light> light_;
     const Scene* lightScene_ = nullptr;

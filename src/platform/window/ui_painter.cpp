@@ -452,7 +452,10 @@ void UiPainter::drawWorld(const std::vector<WorldCanvas>& canvases, const std::v
     // Lift the canvases off the surface they lie on.
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(-1.0f, -8.0f);
+    // Every piece is placed in the world on the CPU and all go in one draw, in the order painted: a draw
+    // per label costs more on the software renderer than transforming its few vertices.
     for (const WorldCanvas& wc : canvases) {
+        const size_t first = vertices_.size();
         GameObject& o = wc.canvas->gameObject();
         Frame root;
         root.valid = true;
@@ -479,12 +482,13 @@ void UiPainter::drawWorld(const std::vector<WorldCanvas>& canvases, const std::v
             text(label->text, {root.rectMin, root.rectMax}, label->fontSize, label->alignment, c, false);
         }
         for (Transform* child : o.transform().children()) drawTree(child->gameObject(), unit, alpha, false);
-        flush(viewProjection * wc.world);
+        placeVertices(first, wc.world);
     }
     const Vec3 right = camera * Vec3(1, 0, 0), up = camera * Vec3(0, 1, 0), forward = camera * Vec3(0, 0, 1);
     // Images first: labels over a fill read on top of it.
     for (int pass = 0; pass < 2; ++pass)
         for (const LooseUi& l : loose) {
+            const size_t first = vertices_.size();
             if (pass == 0) {
                 const auto* image = l.object->getComponent<Image>();
                 if (!image || !image->enabled()) continue;
@@ -493,7 +497,7 @@ void UiPainter::drawWorld(const std::vector<WorldCanvas>& canvases, const std::v
                 flat[2] = Vec4(0, 1, 0, 0);
                 sprite(spriteShapeOf(image->sprite), {Vec2(-1.0f), Vec2(1.0f)}, image->color, image->filled,
                        image->fillAmount(), false);
-                flush(viewProjection * l.world * flat);
+                placeVertices(first, l.world * flat);
             } else {
                 const auto* label = l.object->getComponent<Label>();
                 if (!label || !label->enabled()) continue;
@@ -510,9 +514,10 @@ void UiPainter::drawWorld(const std::vector<WorldCanvas>& canvases, const std::v
                 text(label->text, {box.min + Vec2(off, -off), box.max + Vec2(off, -off)}, label->fontSize,
                      label->alignment, shadow, false);
                 text(label->text, box, label->fontSize, label->alignment, label->color, false);
-                flush(viewProjection * billboard);
+                placeVertices(first, billboard);
             }
         }
+    flush(viewProjection);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
@@ -524,11 +529,16 @@ void UiPainter::trackPointer(const Input& in) {
 
 void UiPainter::drawScreen(Scene& scene, const Viewport& viewport, Vec2 screen) {
     glViewport(viewport.x, viewport.y, viewport.width, viewport.height);
-    glDisable(GL_DEPTH_TEST);
+    // The same depth state as the world's labels, with every piece on the near plane so that it always
+    // passes: the software renderer compiles the interface's program once per state it is drawn with.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    const Mat4 pixels = glm::ortho(0.0f, screen.x, screen.y, 0.0f, -1.0f, 1.0f);
+    Mat4 pixels = glm::ortho(0.0f, screen.x, screen.y, 0.0f, -1.0f, 1.0f);
+    pixels[3][2] = -1.0f;  // z 0 to the near plane
 
     std::vector<Canvas*> canvases;
     for (GameObject* root : scene.roots())
@@ -565,6 +575,18 @@ void UiPainter::drawScreen(Scene& scene, const Viewport& viewport, Vec2 screen) 
     }
     flush(pixels);
     glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_DEPTH_TEST);
+}
+
+void UiPainter::placeVertices(size_t first, const Mat4& world) {
+    for (size_t i = first; i < vertices_.size(); ++i) {
+        Vertex& v = vertices_[i];
+        const Vec4 p = world * Vec4(v.x, v.y, v.z, 1.0f);
+        v.x = p.x;
+        v.y = p.y;
+        v.z = p.z;
+    }
 }
 
 void UiPainter::flush(const Mat4& matrix) {

@@ -90,6 +90,8 @@ class UiPainter {
     void drawTree(GameObject& o, const Frame& parent, float alpha, bool yDown);
     // Turns the vertices made since `first` by `radians` (counter-clockwise as seen) about `centre`.
     void turnVertices(size_t first, Vec2 centre, float radians, bool yDown);
+    // Moves the vertices from `first` on from their own frame into the world.
+    void placeVertices(size_t first, const Mat4& world);
     void flush(const Mat4& matrix);
 
     GLuint program_ = 0, vao_ = 0, vbo_ = 0, atlas_ = 0;

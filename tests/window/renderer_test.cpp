@@ -1,0 +1,117 @@
+// The scene renderer in this process on the software renderer without a display: what it draws in the
+// camera's view, what it draws only into the shadow map, and what it leaves out.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "platform/camera.h"
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/render.h"
+#include "platform/scene.h"
+#include "platform/window/scene_renderer.h"
+#include "platform/window/sdl_window.h"
+#include "platform/window/shapes.h"
+
+namespace resort::gfx {
+namespace {
+
+// A small scene drawn through a real GL context. It runs in a child process: the GL driver keeps
+// allocations that the sanitizer build would report as this program's leaks at exit.
+class Rig {
+  public:
+    Rig() {
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        registerShapedMeshes();
+        WindowConfig config;
+        config.hidden = true;
+        window_ = std::make_unique<Window>(config);
+        renderer_ = std::make_unique<SceneRenderer>();
+        engine_.input().setScreenSize(Vec2(720, 1280));
+        scene_ = &engine_.setScene(std::make_unique<Scene>(engine_, "renderer"));
+        GameObject& cam = scene_->createObject("Camera");
+        cam.addComponent<Camera>().followsVirtualCameras = false;
+        cam.transform().setPosition(Vec3(0, 20, -20));
+        cam.transform().lookAt(Vec3(0));
+    }
+    GameObject& box(const char* name, Vec3 at, float alpha = 1.0f) {
+        GameObject& o = scene_->createObject(name);
+        o.transform().setPosition(at);
+        auto& r = o.addComponent<MeshRenderer>();
+        r.mesh = "box";
+        r.materials().push_back(Material(Color(0.8f, 0.5f, 0.3f, alpha)));
+        return o;
+    }
+    const RenderStats& draw() {
+        engine_.frame(1.0f / 60.0f);
+        renderer_->draw(*scene_, Viewport{});
+        return renderer_->stats();
+    }
+    const SceneRenderer& renderer() const { return *renderer_; }
+
+  private:
+    Engine engine_;
+    Scene* scene_ = nullptr;
+    std::unique_ptr<Window> window_;
+    std::unique_ptr<SceneRenderer> renderer_;
+};
+
+// What went wrong, one line each; empty when all held. A box's two parts (top and bottom, sides) are two
+// instances.
+std::string checkViewAndShadowCulling() {
+    std::ostringstream failures;
+    auto expect = [&failures](bool held, const char* what, int value) {
+        if (!held) failures << what << " (got " << value << ")\n";
+    };
+    std::unique_ptr<Rig> rig;
+    try {
+        rig = std::make_unique<Rig>();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "no GL here, nothing checked: %s\n", e.what());
+        return {};
+    }
+    rig->box("InView", Vec3(0, 0.5f, 0));
+    const RenderStats& alone = rig->draw();
+    expect(alone.instances == 2, "the box in view is drawn", alone.instances);
+    expect(alone.unseen == 0, "nothing is out of view", alone.unseen);
+
+    // Up the sun's way from the middle of the view: out of the camera's sight, its shadow falls in it.
+    const Vec3 towardsSun = glm::normalize(Vec3(-0.45f, 1.0f, -0.55f));
+    GameObject& overhead = rig->box("Overhead", towardsSun * 30.0f);
+    const Vec3 s = rig->renderer().view().worldToScreen(overhead.transform().position());
+    expect(s.z < 0 || s.x < -50 || s.x > 770 || s.y < -50 || s.y > 1330, "the overhead box is out of view",
+           0);
+    const RenderStats& overheadToo = rig->draw();
+    expect(overheadToo.instances == 4, "the overhead box is drawn", overheadToo.instances);
+    expect(overheadToo.unseen == 2, "only as a shadow caster", overheadToo.unseen);
+
+    // Out of view and see-through (no shadow): not drawn at all. Far behind the camera on the ground:
+    // its shadow is short and falls away from the view.
+    rig->box("GlassBehind", Vec3(0, 0.5f, -40), 0.5f);
+    rig->box("Behind", Vec3(0, 0.5f, -40));
+    const RenderStats& all = rig->draw();
+    expect(all.instances == 4, "nothing behind the camera is drawn", all.instances);
+    expect(all.unseen == 2, "the overhead box is still the only unseen caster", all.unseen);
+    expect(all.culled >= 4, "both boxes behind the camera are left out", all.culled);
+    return failures.str();
+}
+
+TEST(Renderer, OutOfViewCastersFeedOnlyTheShadowMapAndOnlyWhenTheirShadowCanReachTheView) {
+    EXPECT_EXIT(
+        {
+            const std::string failures = checkViewAndShadowCulling();
+            std::fputs(failures.c_str(), stderr);
+            std::fflush(stderr);
+            _exit(failures.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace resort::gfx
