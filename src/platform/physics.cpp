@@ -18,28 +18,11 @@ namespace resort {
 namespace {
 
 // Collision groups. Static and kinematic solids never need pairs among themselves; triggers pair with
-// everything (a zone reports any collider inside it) but a still collider: two colliders that have
-// never moved since they joined the world cannot start or stop touching, so their pair would only cost
-// a test and a stay every step and tell nobody anything. Those sit in the still groups until they first
-// move (see Impl::startMoving).
+// everything (a zone reports any collider inside it).
 constexpr int kSolid = 1;
 constexpr int kDynamic = 2;
 constexpr int kSensor = 4;
-constexpr int kStillSolid = 8;
-constexpr int kStillSensor = 16;
-constexpr int kAll = kSolid | kDynamic | kSensor | kStillSolid | kStillSensor;
-constexpr int kAllSolids = kSolid | kDynamic | kStillSolid;
-
-struct Filter {
-    int group;
-    int mask;
-};
-// Kinematic solids and moving static ones share a filter: both follow their transforms.
-constexpr Filter kMovingSolidFilter{kSolid, kDynamic | kSensor | kStillSensor};
-constexpr Filter kMovingSensorFilter{kSensor, kAll};
-constexpr Filter kStillSolidFilter{kStillSolid, kDynamic | kSensor};
-constexpr Filter kStillSensorFilter{kStillSensor, kSolid | kDynamic | kSensor};
-constexpr Filter kDynamicFilter{kDynamic, kAll};
+constexpr int kAll = kSolid | kDynamic | kSensor;
 constexpr float kMinExtent = 1e-4f;
 
 btVector3 toBt(const Vec3& v) {
@@ -185,9 +168,6 @@ struct Slot {
     State state = State::Free;
     Kind kind = Kind::Static;
     bool rebuild = false;
-    bool fromScene = false;  // made while the scene file was built
-    bool joined = false;     // has been in the world at least once
-    bool still = false;      // from the scene file, static, unchanged since it first joined
 };
 
 // A pair of colliders in overlap; `lo` is the one created first.
@@ -353,11 +333,6 @@ struct Physics::Impl {
             s.kind = Kind::Static;
         }
 
-        // Still until it moves. Joining again (a new shape or body, or back from inactive) counts as a
-        // change; a body, or anything a body carries, is moving from the start.
-        s.still = !s.joined && s.fromScene && s.kind == Kind::Static && !nearestBody(*s.transform);
-        s.joined = true;
-
         if (s.kind == Kind::Static) {
             auto obj = std::make_unique<btCollisionObject>();
             obj->setCollisionShape(s.shape.get());
@@ -365,8 +340,8 @@ struct Physics::Impl {
             obj->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
                                    (trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
             obj->setUserIndex(idx);
-            const Filter f = staticFilter(trigger, s.still);
-            world->addCollisionObject(obj.get(), f.group, f.mask);
+            world->addCollisionObject(obj.get(), trigger ? kSensor : kSolid,
+                                      trigger ? kAll : kDynamic | kSensor);
             obj->setActivationState(ISLAND_SLEEPING);
             s.object = std::move(obj);
         } else {
@@ -384,14 +359,14 @@ struct Physics::Impl {
                 body->setAngularFactor(
                     btVector3(k.freeze[0] ? 0 : 1, k.freeze[1] ? 0 : 1, k.freeze[2] ? 0 : 1));
                 if (!k.gravity) body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
-                world->addRigidBody(body.get(), kDynamicFilter.group, kDynamicFilter.mask);
+                world->addRigidBody(body.get(), kDynamic, kAll);
                 if (!k.gravity) body->setGravity(btVector3(0, 0, 0));
                 if (keepVelocity) body->setLinearVelocity(toBt(*keepVelocity));
                 dynamics.push_back(idx);
             } else {
                 body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
                 body->setActivationState(DISABLE_DEACTIVATION);
-                world->addRigidBody(body.get(), kMovingSolidFilter.group, kMovingSolidFilter.mask);
+                world->addRigidBody(body.get(), kSolid, kDynamic | kSensor);
             }
             s.object = std::move(body);
         }
@@ -400,23 +375,6 @@ struct Physics::Impl {
         ++s.epoch;
         ++inWorld;
         s.state = State::InWorld;
-    }
-
-    static Filter staticFilter(bool trigger, bool still) {
-        if (still) return trigger ? kStillSensorFilter : kStillSolidFilter;
-        return trigger ? kMovingSensorFilter : kMovingSolidFilter;
-    }
-
-    // A still collider's first change: from now on it pairs with the still ones too. The broadphase
-    // tests every box moved in the last steps against the whole world at the next step (deferred
-    // collide), so the pairs it already overlaps follow from the new filter alone, even for a change
-    // that leaves its box as it was (a cube's quarter turn).
-    void startMoving(Slot& s) {
-        s.still = false;
-        btBroadphaseProxy* proxy = s.object->getBroadphaseHandle();
-        const Filter f = staticFilter(s.collider->isTrigger, false);
-        proxy->m_collisionFilterGroup = f.group;
-        proxy->m_collisionFilterMask = f.mask;
     }
 
     void applyPose(Slot& s) {
@@ -428,7 +386,6 @@ struct Physics::Impl {
             body->activate(true);
         }
         world->updateSingleAabb(s.object.get());
-        if (s.still) startMoving(s);
         s.poseVersion = s.transform->poseVersion();
         s.builtCenter = s.collider->center;
         ++s.epoch;
@@ -767,11 +724,6 @@ void Physics::removeCollider(Collider& c) {
     c.slot_ = -1;
 }
 
-void Physics::sceneLoaded() {
-    for (Slot& s : impl_->slots)
-        if (s.collider) s.fromScene = true;
-}
-
 void Physics::bodyChanged(GameObject& object) {
     Impl& w = *impl_;
     for (const auto& comp : object.components())
@@ -870,7 +822,7 @@ bool Physics::raycast(const Vec3& origin, const Vec3& direction, float maxDistan
     RayQuery cb(from, to);
     cb.skip = &skip;
     cb.m_collisionFilterGroup = kAll;
-    cb.m_collisionFilterMask = includeTriggers ? kAll : kAllSolids;
+    cb.m_collisionFilterMask = includeTriggers ? kAll : kSolid | kDynamic;
     w.world->rayTest(from, to, cb);
     btTransform rayFrom, rayTo;
     rayFrom.setIdentity();
@@ -906,7 +858,7 @@ void Physics::overlapSphere(const Vec3& center, float radius, std::vector<Collid
     cb.skip = &skip;
     cb.probe = &probe;
     cb.m_collisionFilterGroup = kAll;
-    cb.m_collisionFilterMask = includeTriggers ? kAll : kAllSolids;
+    cb.m_collisionFilterMask = includeTriggers ? kAll : kSolid | kDynamic;
     w.world->contactTest(&probe, cb);
     for (const Impl::Stand& st : stands) w.world->contactPairTest(&probe, st.object.get(), cb);
     std::sort(cb.hits.begin(), cb.hits.end(),

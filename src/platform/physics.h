@@ -19,11 +19,6 @@
 //   frame; a destroyed `other` is still readable there (name, tag), but is already destroyed().
 // - A new collider joins the world at the first fixed step after every behaviour on its object has
 //   started, so no zone event reaches a behaviour before its start.
-// - Two colliders of the scene file that have not changed since they joined the world (not moved, their
-//   centre or shape not changed, never left the world) make no events with each other: they cannot
-//   start or stop touching, and the scenery's zones would otherwise hear of every wall and floor they
-//   touch on every step. Once either changes, their pair counts like any other from that step on. A
-//   collider made at run time, or carried by a Rigidbody, always counts as changing.
 #pragma once
 
 #include <cstdint>
@@ -161,8 +156,6 @@ class Physics {
     void setGravity(const Vec3& g);
     // Colliders currently in the simulated world.
     size_t colliderCount() const;
-    // Called once the scene file has been built: the colliders made so far are the scene's own.
-    void sceneLoaded();
 
     // Exits of pairs whose collider left. The engine calls this at the end of the frame, with the clock
     // showing a fixed step as for every zone event; the scene calls it again before destroyed objects are

@@ -81,7 +81,6 @@ Template Scene::findTemplate(std::string_view name) const {
 }
 
 void Scene::finishLoading() {
-    physics_->sceneLoaded();
     navigation_->build();
 }
 
