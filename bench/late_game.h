@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "app/autoplay.h"
 #include "app/launch.h"
 #include "app/options.h"
@@ -45,11 +47,15 @@ class LateGame {
         o.headless = headless;
         o.seed = seed;
         o.autoplay = true;
-        // Appended, not summed: gcc 12 at -O3 takes the sum for an overlapping copy (-Wrestrict).
+        // Appended, not summed: gcc 12 at -O3 takes the sum for an overlapping copy (-Wrestrict). The
+        // process id keeps runs side by side on one machine from wiping or locking each other's store.
         std::string file = "resort-late-game-";
         file += std::to_string(customers);
+        file += "-";
+        file += std::to_string(static_cast<long>(::getpid()));
         file += ".sqlite3";
         o.prefsPath = (std::filesystem::temp_directory_path() / file).string();
+        prefsPath_ = o.prefsPath;
         seedStore(o.prefsPath);
         engine_ = launch(o, headless);
         bot_ = std::make_unique<Autoplay>(*engine_);
@@ -66,6 +72,14 @@ class LateGame {
             tables_.emplace_back(t);
             if (t->wayPoint) wayPoints_.push_back(t->wayPoint);
         }
+    }
+
+    LateGame(const LateGame&) = delete;
+    LateGame& operator=(const LateGame&) = delete;
+    ~LateGame() {
+        bot_.reset();
+        engine_.reset();  // closes the store before its files go
+        removeStore(prefsPath_);
     }
 
     Engine& engine() { return *engine_; }
@@ -105,10 +119,13 @@ class LateGame {
         bool leaving = false;
     };
 
+    static void removeStore(const std::string& path) {
+        std::error_code ignored;
+        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix, ignored);
+    }
+
     static void seedStore(const std::string& path) {
-        std::filesystem::remove(path);
-        std::filesystem::remove(path + "-wal");
-        std::filesystem::remove(path + "-shm");
+        removeStore(path);
         // The names of the stations, as the scene lists them in its game manager.
         Options o;
         o.prefsPath = path;
@@ -163,6 +180,7 @@ class LateGame {
 
     int target_;
     std::mt19937_64 rng_;
+    std::string prefsPath_;
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<Autoplay> bot_;
     GameManager* gm_ = nullptr;

@@ -98,7 +98,6 @@ void Transform::setParent(Transform* parent, bool keepWorld) {
     const Vec3 worldPos = position();
     const Quat worldRot = rotation();
     const Vec3 worldScale = lossyScale();
-    const bool wasActive = owner_->activeInHierarchy();
     Scene& scene = owner_->scene();
     scene.structureChanged();
     if (parent_) {
@@ -123,7 +122,7 @@ void Transform::setParent(Transform* parent, bool keepWorld) {
     } else {
         markDirty();
     }
-    owner_->notifyActiveChanged(wasActive);
+    owner_->refreshActive();
 }
 
 Transform* Transform::find(std::string_view path) const {
@@ -159,10 +158,6 @@ void Component::setEnabled(bool on) {
     if (before != after) onActiveChanged(after);
 }
 
-bool Component::isActiveAndEnabled() const {
-    return enabled_ && owner_ && owner_->activeInHierarchy();
-}
-
 // ---- GameObject ----
 
 GameObject::GameObject(Scene& scene, std::string name)
@@ -176,27 +171,34 @@ GameObject::~GameObject() {
     }
 }
 
-bool GameObject::activeInHierarchy() const {
-    if (!life_) return false;
-    for (const Transform* t = &transform_; t; t = t->parent())
-        if (!t->gameObject().active_) return false;
-    return true;
-}
-
 void GameObject::setActive(bool active) {
     if (active == active_ || !life_) return;
-    const bool wasActive = activeInHierarchy();
     active_ = active;
-    notifyActiveChanged(wasActive);
+    refreshActive();
 }
 
-void GameObject::notifyActiveChanged(bool wasActive) {
-    const bool now = activeInHierarchy();
-    if (now == wasActive) return;
-    for (auto& c : components_)
-        if (c->enabled()) c->onActiveChanged(now);
-    for (Transform* child : transform_.children())
-        if (child->gameObject().active_) child->gameObject().notifyActiveChanged(wasActive);
+void GameObject::refreshActiveFlags(std::vector<std::pair<GameObject*, bool>>& changed) {
+    const Transform* parent = transform_.parent();
+    const bool now = active_ && (!parent || parent->gameObject().activeInHierarchy_);
+    if (now == activeInHierarchy_) return;  // nor can any descendant's have changed
+    activeInHierarchy_ = now;
+    changed.emplace_back(this, now);
+    for (Transform* child : transform_.children()) child->gameObject().refreshActiveFlags(changed);
+}
+
+void GameObject::refreshActive() {
+    // Every flag first, then the hooks (parents before children): a hook that looks at another part of
+    // the subtree sees it as it now is.
+    std::vector<std::pair<GameObject*, bool>> changed;
+    refreshActiveFlags(changed);
+    for (const auto& [g, now] : changed) {
+        // A hook may have changed it back; that change has told the components itself.
+        if (g->destroyed() || g->activeInHierarchy_ != now) continue;
+        for (size_t i = 0; i < g->components_.size(); ++i) {
+            Component& c = *g->components_[i];
+            if (c.enabled()) c.onActiveChanged(now);
+        }
+    }
 }
 
 void GameObject::attach(std::unique_ptr<Component> c) {

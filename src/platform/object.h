@@ -188,7 +188,7 @@ class Component {
 
     bool enabled() const { return enabled_; }
     void setEnabled(bool on);
-    bool isActiveAndEnabled() const;
+    bool isActiveAndEnabled() const;  // inline below: every loop over components asks
 
     // Tunable fields, declared once for the scene loader and the state dump.
     virtual void visitFields(FieldVisitor&) {}
@@ -241,7 +241,8 @@ class GameObject {
     bool compareTag(std::string_view tag) const { return tag_ == tag; }
 
     bool activeSelf() const { return active_; }
-    bool activeInHierarchy() const;
+    // Kept up to date by setActive and setParent, so the loops that ask it of everything pay no walk up.
+    bool activeInHierarchy() const { return life_ && activeInHierarchy_; }
     void setActive(bool active);
     bool destroyed() const { return life_ == nullptr; }
     // Cache hint for a walk that checks liveness and writes the pose of many objects.
@@ -307,12 +308,17 @@ class GameObject {
     friend class ObjectRef;
     friend class Transform;
     void attach(std::unique_ptr<Component> c);
-    void notifyActiveChanged(bool wasActive);
+    // Works out activeInHierarchy again for this object and its descendants (after a change of its own
+    // flag or of its parent) and tells the components of each whose value changed.
+    void refreshActive();
+    void refreshActiveFlags(std::vector<std::pair<GameObject*, bool>>& changed);
 
     Scene* scene_;
     std::string name_;
     std::string tag_ = "Untagged";
     bool active_ = true;
+    bool activeInHierarchy_ = true;  // active_ here and in every parent
+    uint64_t creationSeq_ = 0;       // the order of objects_, kept for sorted look-ups
     detail::Life* life_;
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
@@ -334,6 +340,9 @@ inline Transform& Component::transform() const {
 }
 inline Scene& Component::scene() const {
     return owner_->scene();
+}
+inline bool Component::isActiveAndEnabled() const {
+    return enabled_ && owner_ && owner_->activeInHierarchy();
 }
 
 }  // namespace resort

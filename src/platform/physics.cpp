@@ -62,6 +62,14 @@ bool touchingShapes(const btCollisionObject& a, const btCollisionObject& b) {
     return result.distance <= sa->getMargin() + sb->getMargin();
 }
 
+// The broadphase pairs boxes grown for motion; the boxes as they are now (margins included, so never
+// smaller than the shapes) rule most of a walker's pairs out before the exact test.
+bool boxesTouch(const btCollisionObject& a, const btCollisionObject& b) {
+    const btBroadphaseProxy* pa = a.getBroadphaseHandle();
+    const btBroadphaseProxy* pb = b.getBroadphaseHandle();
+    return TestAabbAgainstAabb2(pa->m_aabbMin, pa->m_aabbMax, pb->m_aabbMin, pb->m_aabbMax);
+}
+
 struct ShapeKey {
     Collider::Shape shape = Collider::Shape::Box;
     bool trigger = false;
@@ -145,7 +153,9 @@ enum class Kind : uint8_t { Static, Kinematic, Dynamic };
 struct Slot {
     Collider* collider = nullptr;
     Transform* transform = nullptr;
-    Rigidbody* body = nullptr;  // when this collider is the shape of a Rigidbody
+    Rigidbody* body = nullptr;     // when this collider is the shape of a Rigidbody
+    Rigidbody* carrier = nullptr;  // the nearest Rigidbody up its hierarchy, as of carrierVersion
+    uint64_t carrierVersion = 0;   // the scene's structure version it was found at (0: never)
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btCollisionObject> object;
     ShapeKey builtShape;
@@ -231,6 +241,9 @@ struct Physics::Impl {
         config = std::make_unique<btDefaultCollisionConfiguration>();
         dispatcher = std::make_unique<Dispatcher>(config.get());
         broadphase = std::make_unique<btDbvtBroadphase>();
+        // Hundreds of walkers move every step: one pass of the moved boxes' tree against the rest, once a
+        // step, finds their pairs for less than a search of the world for each box as it moves.
+        broadphase->m_deferedcollide = true;
         solver = std::make_unique<btSequentialImpulseConstraintSolver>();
         world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
                                                           config.get());
@@ -494,12 +507,23 @@ struct Physics::Impl {
         return any;
     }
 
-    bool excluded(const Slot& a, const Slot& b) const {
+    // Only a new component or parent can change it: found again once the tree has changed, not for
+    // every pair a walker is tested in.
+    const Rigidbody* carrierOf(Slot& s) const {
+        const uint64_t version = scene->structureVersion();
+        if (s.carrierVersion != version) {
+            s.carrier = nearestBody(*s.transform);
+            s.carrierVersion = version;
+        }
+        return s.carrier;
+    }
+
+    bool excluded(Slot& a, Slot& b) const {
         const GameObject& ga = a.collider->gameObject();
         const GameObject& gb = b.collider->gameObject();
         if (&ga == &gb) return true;
-        const Rigidbody* ra = nearestBody(*a.transform);
-        return ra && ra == nearestBody(*b.transform);
+        const Rigidbody* ra = carrierOf(a);
+        return ra && ra == carrierOf(b);
     }
 
     bool touching(int32_t loSlot, int32_t hiSlot, uint64_t key) {
@@ -511,9 +535,8 @@ struct Physics::Impl {
             return t.overlap;
         }
         bool overlap = false;
-        if (!excluded(lo, hi)) {
+        if (!excluded(lo, hi) && boxesTouch(*lo.object, *hi.object))
             overlap = touchingShapes(*lo.object, *hi.object);
-        }
         t = CachedTest{lo.epoch, hi.epoch, stamp, overlap};
         return overlap;
     }
@@ -722,7 +745,11 @@ void Physics::simulate(float dt) {
     w.world->stepSimulation(dt, 0, dt);
     // Colliders carried by a moved body (children) follow it before overlaps are tested. No game code has
     // run since the full sync, so only poses can have changed.
+    // The few boxes moved after the step are paired as they move; a second pass of the whole broadphase
+    // would also age every box twice a step and shuffle them between its trees.
+    w.broadphase->m_deferedcollide = false;
     if (w.writeBack()) w.syncMoved();
+    w.broadphase->m_deferedcollide = true;
     w.findOverlaps();
     w.buildEvents();
 }

@@ -47,9 +47,11 @@ GameObject& Scene::createObject(std::string name, Transform* parent) {
     RESORT_ASSERT(!parent || !parent->gameObject().destroyed(), "parent is destroyed");
     objects_.push_back(std::make_unique<GameObject>(*this, std::move(name)));
     GameObject& o = *objects_.back();
+    o.creationSeq_ = nextCreationSeq_++;
     structureChanged();
     if (parent) {
         o.transform().parent_ = parent;
+        o.activeInHierarchy_ = parent->gameObject().activeInHierarchy_;
         parent->children_.push_back(&o.transform());
         o.transform().markDirty();
     } else {
@@ -82,7 +84,22 @@ void Scene::finishLoading() {
     navigation_->build();
 }
 
+void Scene::addToTypeLists(Component& c) {
+    GameObject* owner = &c.gameObject();
+    for (TypeList& list : typeLists_) {
+        if (!list.built) continue;
+        void* t = list.match(&c);
+        if (!t) continue;
+        // After every component of its own object and of older ones: the order a full walk gives.
+        const uint64_t seq = owner->creationSeq_;
+        auto at = std::upper_bound(list.entries.begin(), list.entries.end(), seq,
+                                   [](uint64_t s, const TypeEntry& e) { return s < e.object->creationSeq_; });
+        list.entries.insert(at, TypeEntry{owner, t});
+    }
+}
+
 void Scene::registerComponent(Component& c) {
+    addToTypeLists(c);
     if (Behaviour* b = c.asBehaviour()) {
         behaviours_.push_back(b);
         pendingStart_.push_back(b);
@@ -157,6 +174,10 @@ void Scene::flushDestroyed() {
     behaviours_.erase(std::remove_if(behaviours_.begin(), behaviours_.end(), dead), behaviours_.end());
     pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(), dead),
                         pendingStart_.end());
+    for (TypeList& list : typeLists_)
+        list.entries.erase(std::remove_if(list.entries.begin(), list.entries.end(),
+                                          [](const TypeEntry& e) { return e.object->destroyed(); }),
+                           list.entries.end());
 
     const auto firstDead =
         std::stable_partition(objects_.begin(), objects_.end(),

@@ -52,15 +52,16 @@ class Scene {
     // First component of this type on an object active in the hierarchy, in creation order.
     template <class T>
     T* findObjectOfType(bool includeInactive = false) const {
-        for (const auto& o : objects_)
-            if (o && !o->destroyed() && (includeInactive || o->activeInHierarchy()))
-                if (T* t = o->getComponent<T>()) return t;
+        for (const TypeEntry& e : componentsOfType<T>())
+            if (!e.object->destroyed() && (includeInactive || e.object->activeInHierarchy()))
+                return static_cast<T*>(e.component);
         return nullptr;
     }
     template <class T>
     void findObjectsOfType(std::vector<T*>& out, bool includeInactive = false) const {
-        for (const auto& o : objects_)
-            if (o && !o->destroyed() && (includeInactive || o->activeInHierarchy())) o->getComponents(out);
+        for (const TypeEntry& e : componentsOfType<T>())
+            if (!e.object->destroyed() && (includeInactive || e.object->activeInHierarchy()))
+                out.push_back(static_cast<T*>(e.component));
     }
 
     // Destroys now (children too); with a delay, after that many seconds of game time unless the
@@ -104,6 +105,47 @@ class Scene {
   private:
     friend class GameObject;
     friend class Transform;
+
+    // Every component of one type, object by object in creation order, with its object. A type's list
+    // is made at its first look-up and then kept as components are attached and objects released, so
+    // behaviours that ask every few frames ("is any parasol shading me?") never walk the whole scene,
+    // however often objects come and go. Activity is not part of it: it changes without the tree
+    // changing, and is read at each look-up.
+    struct TypeEntry {
+        GameObject* object;
+        void* component;  // a T*, for the list's T
+    };
+    struct TypeList {
+        bool built = false;
+        void* (*match)(Component*) = nullptr;  // the component as a T*, or null
+        std::vector<TypeEntry> entries;
+    };
+    static size_t nextTypeSlot() {
+        static size_t next = 0;
+        return next++;
+    }
+    template <class T>
+    static size_t typeSlot() {
+        static const size_t slot = nextTypeSlot();
+        return slot;
+    }
+    template <class T>
+    const std::vector<TypeEntry>& componentsOfType() const {
+        const size_t slot = typeSlot<T>();
+        if (slot >= typeLists_.size()) typeLists_.resize(slot + 1);
+        TypeList& list = typeLists_[slot];
+        if (!list.built) {
+            list.built = true;
+            list.match = [](Component* c) -> void* { return dynamic_cast<T*>(c); };
+            for (const auto& o : objects_)
+                if (o && !o->destroyed())
+                    for (const auto& c : o->components())
+                        if (void* t = list.match(c.get())) list.entries.push_back({o.get(), t});
+        }
+        return list.entries;
+    }
+    void addToTypeLists(Component& c);
+
     void registerComponent(Component& c);
     void structureChanged();
     void markDestroyed(GameObject& object);
@@ -124,6 +166,8 @@ class Scene {
     std::unique_ptr<Cameras> cameras_;
     std::unique_ptr<Ui> ui_;
     uint64_t structureVersion_ = 0;
+    uint64_t nextCreationSeq_ = 0;
+    mutable std::vector<TypeList> typeLists_;
 };
 
 }  // namespace resort

@@ -247,6 +247,26 @@ TEST_F(PhysicsTest, CarriedColliderFollowsItsParentAndItsScale) {
     EXPECT_NEAR(hit.point.y, -2.9f + 12 + 1, 1e-3f);
 }
 
+// A body's own zones never report its shape; moving a zone out from under the body, or back, changes
+// that from the next step.
+TEST_F(PhysicsTest, ZonesCarriedByABodyIgnoreItUntilMovedToAnotherParent) {
+    GameObject& hero = box("hero", Vec3(0), Vec3(1), false);
+    auto& rb = hero.addComponent<Rigidbody>();
+    rb.isKinematic = true;
+    GameObject& reach = box("reach", Vec3(0.5f, 0, 0), Vec3(1), true, &hero.transform());
+    record(reach);
+    frames(2);
+    EXPECT_TRUE(eventsOf("reach").empty());
+
+    reach.transform().setParent(nullptr);
+    frames(1);
+    EXPECT_EQ(eventsOf("reach"), (std::vector<std::string>{"3 reach enter hero", "3 reach stay hero"}));
+    log.clear();
+    reach.transform().setParent(&hero.transform());
+    frames(1);
+    EXPECT_EQ(eventsOf("reach"), (std::vector<std::string>{"4 reach exit hero"}));
+}
+
 TEST_F(PhysicsTest, RaycastHitPointNormalDistanceAndTriggerFilter) {
     GameObject& ground = box("ground", Vec3(0, -0.5f, 0), Vec3(10, 1, 10), false);
     GameObject& zone = box("zone", Vec3(1, 2, 2), Vec3(1), true);

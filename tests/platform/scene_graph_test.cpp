@@ -119,6 +119,67 @@ TEST_F(SceneGraph, InactiveParentDeactivatesChildrenAndStopsTheirUpdates) {
     EXPECT_FALSE(grandchild.activeInHierarchy());
 }
 
+// Records the activity hook, with what the object's subtree reads at that moment.
+struct ActivityProbe : Component {
+    RESORT_COMPONENT(ActivityProbe)
+    std::vector<std::string> log;
+    GameObject* watch = nullptr;
+    void onActiveChanged(bool on) override {
+        std::string entry = on ? "on" : "off";
+        if (watch) entry += watch->activeInHierarchy() ? "/watch on" : "/watch off";
+        log.push_back(entry);
+    }
+};
+
+TEST_F(SceneGraph, ActivityHooksComeOncePerChangeAndSeeTheWholeSubtreeChanged) {
+    GameObject& root = scene.createObject("root");
+    GameObject& mid = scene.createObject("mid", &root.transform());
+    GameObject& leaf = scene.createObject("leaf", &mid.transform());
+    GameObject& off = scene.createObject("off", &mid.transform());
+    off.setActive(false);
+    GameObject& under = scene.createObject("under", &off.transform());
+    EXPECT_FALSE(under.activeInHierarchy()) << "made under an inactive parent";
+    auto& atRoot = root.addComponent<ActivityProbe>();
+    atRoot.watch = &leaf;  // the parent's hook already sees the leaf changed
+    auto& atLeaf = leaf.addComponent<ActivityProbe>();
+    auto& atUnder = under.addComponent<ActivityProbe>();
+    GameObject& other = scene.createObject("other");
+    GameObject& dark = scene.createObject("dark");
+    dark.setActive(false);
+
+    root.setActive(false);
+    root.setActive(false);  // no change, no hook
+    EXPECT_EQ(atRoot.log, (std::vector<std::string>{"off/watch off"}));
+    EXPECT_EQ(atLeaf.log, (std::vector<std::string>{"off"}));
+    EXPECT_TRUE(atUnder.log.empty()) << "was inactive already";
+
+    leaf.setActive(false);  // its own flag, under an inactive parent: stays inactive
+    leaf.setActive(true);
+    EXPECT_EQ(atLeaf.log.size(), 1u);
+
+    root.setActive(true);
+    EXPECT_EQ(atRoot.log.back(), "on/watch on");
+    EXPECT_EQ(atLeaf.log, (std::vector<std::string>{"off", "on"}));
+
+    // Moving between parents: the new parent's activity counts, for the whole moved subtree.
+    off.transform().setParent(&dark.transform());
+    under.transform().setParent(&other.transform());
+    EXPECT_TRUE(under.activeInHierarchy());
+    EXPECT_EQ(atUnder.log, (std::vector<std::string>{"on"}));
+    mid.transform().setParent(&dark.transform());
+    EXPECT_FALSE(leaf.activeInHierarchy());
+    EXPECT_EQ(atLeaf.log.back(), "off");
+    dark.setActive(true);
+    EXPECT_TRUE(leaf.activeInHierarchy());
+    EXPECT_FALSE(off.activeInHierarchy());
+    EXPECT_EQ(atLeaf.log.back(), "on");
+
+    // A destroyed object reads inactive at once.
+    scene.destroy(mid);
+    EXPECT_FALSE(leaf.activeInHierarchy());
+    EXPECT_EQ(atLeaf.log.size(), 4u) << "a destroyed object gets its destroy hook, not an activity one";
+}
+
 TEST_F(SceneGraph, ChildTransformsFollowTheirParent) {
     GameObject& parent = scene.createObject("parent");
     GameObject& child = scene.createObject("child", &parent.transform());
@@ -253,6 +314,49 @@ TEST_F(SceneGraph, FindsObjectsByNameChildPathAndComponentType) {
     EXPECT_EQ(scene.find("Image"), nullptr);
     EXPECT_EQ(scene.find("Hero/StackParent/Mask"), nullptr);
     EXPECT_EQ(scene.findObjectOfType<GraphProbe>(), nullptr);
+}
+
+// Look-ups by type are remembered between changes of the tree; every change that can alter the answer
+// must show in the next one, in creation order.
+TEST_F(SceneGraph, LookUpsByTypeFollowEveryChangeOfTheScene) {
+    GameObject& a = scene.createObject("a");
+    GameObject& b = scene.createObject("b");
+    auto found = [&](bool includeInactive = false) {
+        std::vector<GraphProbe*> out;
+        scene.findObjectsOfType(out, includeInactive);
+        return out;
+    };
+    EXPECT_TRUE(found().empty());
+    EXPECT_EQ(scene.findObjectOfType<GraphProbe>(), nullptr);
+
+    auto& onB = b.addComponent<GraphProbe>();
+    EXPECT_EQ(found(), std::vector<GraphProbe*>{&onB}) << "a component attached after the last look-up";
+    auto& onA = a.addComponent<GraphProbe>();
+    auto& onA2 = a.addComponent<GraphProbe>();
+    EXPECT_EQ(found(), (std::vector<GraphProbe*>{&onA, &onA2, &onB})) << "objects in creation order";
+    EXPECT_EQ(scene.findObjectOfType<GraphProbe>(), &onA);
+
+    GameObject& c = scene.createObject("c", &b.transform());
+    auto& onC = c.addComponent<GraphProbe>();
+    EXPECT_EQ(found(), (std::vector<GraphProbe*>{&onA, &onA2, &onB, &onC}));
+
+    // Activity changes leave the tree alone and still count.
+    a.setActive(false);
+    EXPECT_EQ(found(), (std::vector<GraphProbe*>{&onB, &onC}));
+    EXPECT_EQ(scene.findObjectOfType<GraphProbe>(), &onB);
+    EXPECT_EQ(found(true).size(), 4u);
+    b.setActive(false);
+    EXPECT_TRUE(found().empty());
+    EXPECT_EQ(scene.findObjectOfType<GraphProbe>(), nullptr);
+    EXPECT_EQ(scene.findObjectOfType<GraphProbe>(true), &onA);
+    a.setActive(true);
+    b.setActive(true);
+
+    scene.destroy(b);  // and its child with it, before the end of the frame
+    EXPECT_EQ(found(true), (std::vector<GraphProbe*>{&onA, &onA2}));
+    engine.frame(kDt);
+    EXPECT_EQ(found(true), (std::vector<GraphProbe*>{&onA, &onA2}));
+    EXPECT_EQ(scene.findObjectOfType<GraphLink>(), nullptr) << "each type keeps a list of its own";
 }
 
 const char* kTemplateScene = R"({
