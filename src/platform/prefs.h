@@ -82,7 +82,6 @@ class PrefStore {
     // again when retryDelay has passed; cheap otherwise. False while writes wait on a store that refused
     // them.
     bool flushIfDue();
-    bool retryIfDue() { return flushIfDue(); }
     void setRetryDelay(double seconds);
     static constexpr double defaultRetryDelaySeconds = 1.0;
     // A fifth of a second: a drain of one commit a frame (60 a second) becomes at most five, and what a
