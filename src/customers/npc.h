@@ -4,6 +4,7 @@
 // on its skin, with smoke) unless a shade covers it; the hero's water gun cools it again.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,12 @@ class Npc : public Behaviour {
     void update() override;
     void onZoneEnter(Collider& other) override;
 
+    ~Npc() override;
+
     bool isBurning() const { return npcMode == NPCMode::burn; }
+    // Whether any customer burns: in any scene, until its object is freed (destroyed ones too). A search
+    // for a burning customer that finds none is skipped on this.
+    static bool AnyBurning() { return burningCount_.load(std::memory_order_relaxed) > 0; }
     // A hit of water: lowers burnRatio by `amount` (never below 0).
     void Cool(float amount);
     // Whether a shade of the scene covers this customer now.
@@ -96,6 +102,8 @@ class Npc : public Behaviour {
     void WalkTo(const GameObject& target);
     void Sunburn(float dt);
     void ShowBurn();
+    // Every change of npcMode goes through here, to keep burningCount_.
+    void SetMode(NPCMode mode);
 
     // The mode the customer goes back to once cooled down.
     NPCMode restMode_ = NPCMode::wander;
@@ -112,6 +120,7 @@ class Npc : public Behaviour {
     Ref<CapsuleCollider> capCol;
     Ref<GameManager> gameManager;
     bool isEnterPaid = false;
+    static inline std::atomic<int> burningCount_{0};
 };
 
 }  // namespace resort

@@ -20,6 +20,16 @@ constexpr float kFlicker = 0.18f;
 
 }  // namespace
 
+Npc::~Npc() {
+    if (npcMode == NPCMode::burn) burningCount_.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void Npc::SetMode(NPCMode mode) {
+    if ((mode == NPCMode::burn) != (npcMode == NPCMode::burn))
+        burningCount_.fetch_add(mode == NPCMode::burn ? 1 : -1, std::memory_order_relaxed);
+    npcMode = mode;
+}
+
 bool Npc::InShade() const {
     std::vector<SunShade*> shades;
     scene().findObjectsOfType(shades);
@@ -42,7 +52,7 @@ void Npc::Sunburn(float dt) {
     }
     if (npcMode != NPCMode::burn && burnRatio >= kBurnAt) {
         restMode_ = npcMode;
-        npcMode = NPCMode::burn;
+        SetMode(NPCMode::burn);
     }
     ShowBurn();
 }
@@ -51,7 +61,7 @@ void Npc::Cool(float amount) {
     if (!(amount > 0.0f)) return;
     burnRatio = std::max(0.0f, burnRatio - amount);
     if (npcMode != NPCMode::burn || burnRatio >= kCooledAt) return;
-    npcMode = restMode_;
+    SetMode(restMode_);
     // A lesson's customer pays nothing: its scene is not the resort.
     if (!isTutorial && gameManager) gameManager->MoneyUpdate(kCoolTip);
     ShowBurn();

@@ -99,6 +99,23 @@ TEST(WaterGunCycle, StandingNearABurningCustomerSpraysItCoolAndEarnsATip) {
     EXPECT_FLOAT_EQ(g.gm().MoneyAmount(), Npc::kCoolTip) << "one tip per cooling";
 }
 
+// The gun looks for a target only while some customer burns. One that was destroyed burning still counts
+// until its object is freed at the frame's end, as the physics query may still find it until then.
+TEST(WaterGunCycle, BurningCustomersAreCountedUntilCooledOrFreed) {
+    Gun g;
+    EXPECT_FALSE(Npc::AnyBurning());
+    Npc& cooled = g.customer(0.9f);
+    Npc& gone = g.customer(0.9f, -3.0f);
+    g.frames(1);
+    ASSERT_TRUE(cooled.isBurning() && gone.isBurning());
+    cooled.Cool(1.0f);
+    EXPECT_TRUE(Npc::AnyBurning());
+    g.scene().destroy(gone.gameObject());
+    EXPECT_TRUE(Npc::AnyBurning());
+    g.frames(1);
+    EXPECT_FALSE(Npc::AnyBurning());
+}
+
 TEST(WaterGunCycle, TheTankEmptiesShotByShotAndTheAlarmWarns) {
     Gun g;
     Hero& hero = g.hero();
