@@ -78,10 +78,11 @@ void Npc::ShowBurn() {
         if (burning) tweens.scaleTo(*burnEffect, Vec3(1.2f, 1.35f, 1.2f), kFlicker).loops(-1, Loop::PingPong);
     }
 
-    MeshRenderer* skin = body ? body->getComponent<MeshRenderer>() : nullptr;
-    if (!skin) return;
+    // Most frames the shade has not changed: that is known before the look-up of the skin.
     const float red = std::clamp((burnRatio - kRedFrom) / (kBurnAt - kRedFrom), 0.0f, 1.0f);
     if (red == shownBurn_) return;
+    MeshRenderer* skin = body ? body->getComponent<MeshRenderer>() : nullptr;
+    if (!skin) return;
     // The skin is read when it is first about to change, after the customer has been dressed.
     if (!skinKnown_) {
         skin_ = skin->material(0).color(Material::kBaseColor);
