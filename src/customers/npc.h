@@ -4,7 +4,6 @@
 // on its skin, with smoke) unless a shade covers it; the hero's water gun cools it again.
 #pragma once
 
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -75,9 +74,10 @@ class Npc : public Behaviour {
     ~Npc() override;
 
     bool isBurning() const { return npcMode == NPCMode::burn; }
-    // Whether any customer burns: in any scene, until its object is freed (destroyed ones too). A search
-    // for a burning customer that finds none is skipped on this.
-    static bool AnyBurning() { return burningCount_.load(std::memory_order_relaxed) > 0; }
+    // Every customer that burns, in any scene, until its object is freed (destroyed ones too): a search
+    // for a burning customer starts from these and is skipped when none is near. Main thread only, like
+    // the scenes themselves.
+    static const std::vector<Npc*>& Burning() { return burningList(); }
     // A hit of water: lowers burnRatio by `amount` (never below 0).
     void Cool(float amount);
     // Whether a shade of the scene covers this customer now.
@@ -102,8 +102,9 @@ class Npc : public Behaviour {
     void WalkTo(const GameObject& target);
     void Sunburn(float dt);
     void ShowBurn();
-    // Every change of npcMode goes through here, to keep burningCount_.
+    // Every change of npcMode goes through here, to keep the list of burning customers.
     void SetMode(NPCMode mode);
+    static std::vector<Npc*>& burningList();
 
     // The mode the customer goes back to once cooled down.
     NPCMode restMode_ = NPCMode::wander;
@@ -120,7 +121,6 @@ class Npc : public Behaviour {
     Ref<CapsuleCollider> capCol;
     Ref<GameManager> gameManager;
     bool isEnterPaid = false;
-    static inline std::atomic<int> burningCount_{0};
 };
 
 }  // namespace resort

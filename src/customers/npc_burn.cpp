@@ -20,14 +20,27 @@ constexpr float kFlicker = 0.18f;
 
 }  // namespace
 
+std::vector<Npc*>& Npc::burningList() {
+    // Never destroyed: a customer freed while the process exits may still leave it.
+    static auto* list = new std::vector<Npc*>();
+    return *list;
+}
+
 Npc::~Npc() {
-    if (npcMode == NPCMode::burn) burningCount_.fetch_sub(1, std::memory_order_relaxed);
+    if (npcMode == NPCMode::burn) SetMode(NPCMode::wander);
 }
 
 void Npc::SetMode(NPCMode mode) {
-    if ((mode == NPCMode::burn) != (npcMode == NPCMode::burn))
-        burningCount_.fetch_add(mode == NPCMode::burn ? 1 : -1, std::memory_order_relaxed);
+    const bool was = npcMode == NPCMode::burn;
+    const bool is = mode == NPCMode::burn;
     npcMode = mode;
+    if (was == is) return;
+    std::vector<Npc*>& list = burningList();
+    if (is) {
+        list.push_back(this);
+    } else {
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
 }
 
 bool Npc::InShade() const {

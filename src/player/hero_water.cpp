@@ -73,12 +73,19 @@ float Hero::ShotCost() const {
 }
 
 Npc* Hero::NearestBurning() const {
-    if (!Npc::AnyBurning()) return nullptr;
-    std::vector<Collider*> near;
     const Vec3 at = transform().position();
+    const float reach = fireRange * fireRange;
+    // Only a burning customer within reach across the ground can be chosen below: with none, the
+    // physics query would find nothing to choose.
+    const std::vector<Npc*>& burning = Npc::Burning();
+    if (std::none_of(burning.begin(), burning.end(), [&](const Npc* npc) {
+            return flatDistanceSquared(npc->transform().position(), at) <= reach;
+        }))
+        return nullptr;
+    std::vector<Collider*> near;
     scene().physics().overlapSphere(at + Vec3(0.0f, 1.0f, 0.0f), fireRange, near);
     Npc* best = nullptr;
-    float bestDistance = fireRange * fireRange;
+    float bestDistance = reach;
     for (const Collider* c : near) {
         Npc* npc = customerOf(*c);
         if (!npc || !npc->isBurning()) continue;
