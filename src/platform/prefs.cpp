@@ -693,7 +693,7 @@ bool PrefStore::saveDurable() {
 
 bool PrefStore::saveSoon() {
     // A failing store keeps its own retry rhythm, which save() follows.
-    if (!db_ || saveFailed_ || commits_ == 0 || now() - lastCommitAt_ >= saveWindowSeconds_)
+    if (!db_ || saveFailed_ || commits_ == 0 || now() - lastCommitAt_ >= saveWindowSeconds)
         return commit(false, false);
     if (hasPendingWrites()) held_ = true;
     return true;
@@ -723,7 +723,7 @@ bool PrefStore::flushIfDue() {
         held_ = false;
         return true;
     }
-    if (now() - lastCommitAt_ < saveWindowSeconds_) return true;
+    if (now() - lastCommitAt_ < saveWindowSeconds) return true;
     return commit(false, false);
 }
 

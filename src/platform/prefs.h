@@ -73,8 +73,8 @@ class PrefStore {
     // what the player paid for. Costs a flush of the disk.
     bool saveDurable();
     // save() for writes that come in a stream (a balance drained every frame): the first one after a quiet
-    // spell commits at once; those within saveWindow of the last commit are held and go out together when
-    // the window ends (flushIfDue) or with the next save of any kind. A killed process loses at most the
+    // spell commits at once; those within saveWindowSeconds of the last commit are held and go out together
+    // when the window ends (flushIfDue) or with the next save of any kind. A killed process loses at most the
     // writes of one window, and always whole commits: writes made together stay together. A store kept in
     // memory has nothing to spare and never holds writes back.
     bool saveSoon();
@@ -84,10 +84,10 @@ class PrefStore {
     bool flushIfDue();
     void setRetryDelay(double seconds);
     static constexpr double defaultRetryDelaySeconds = 1.0;
-    // A fifth of a second: a drain of one commit a frame (60 a second) becomes at most five, and what a
-    // killed game can lose stays below what the player sees change in the balance's last moment.
-    void setSaveWindow(double seconds) { saveWindowSeconds_ = seconds; }
-    static constexpr double defaultSaveWindowSeconds = 0.2;
+    // A fifth of a second: a balance drained every frame (60 commits a second) commits at most five times
+    // a second, and a killed game loses at most that fifth of a second of payments and notes, never a
+    // purchase (those are saved durably at once).
+    static constexpr double saveWindowSeconds = 0.2;
     // The monotonic clock, in seconds, that the retry delay and the save window are measured on; tests
     // set their own.
     using Clock = std::function<double()>;
@@ -137,8 +137,7 @@ class PrefStore {
     uint64_t durableCommits_ = 0;
     bool unsynced_ = false;  // a commit since the last flush may be lost on power loss
     double retryDelaySeconds_ = defaultRetryDelaySeconds;
-    double nextAttempt_ = 0.0;  // monotonic seconds
-    double saveWindowSeconds_ = defaultSaveWindowSeconds;
+    double nextAttempt_ = 0.0;   // monotonic seconds
     double lastCommitAt_ = 0.0;  // monotonic seconds; meaningful once commits_ > 0
     bool held_ = false;          // saveSoon left writes for flushIfDue
     Clock clock_;                // empty: the steady clock

@@ -664,7 +664,7 @@ TEST(PrefStore, SaveSoonCommitsAStreamOncePerWindowAndNeverSplitsIt) {
         EXPECT_TRUE(store.flushIfDue());
         EXPECT_EQ(stored("TotalMoney") + stored("paid:Sunbed"), 1000.0) << frame;
         // What a killed game would lose: never more than one window of the drain.
-        EXPECT_LE((frame - stored("paid:Sunbed")) * frameTime, PrefStore::defaultSaveWindowSeconds) << frame;
+        EXPECT_LE((frame - stored("paid:Sunbed")) * frameTime, PrefStore::saveWindowSeconds) << frame;
     }
     EXPECT_EQ(store.commitCount(), 5u) << "a second of drain: the first save and one per 13 frames";
     clock += 1.0;

@@ -226,7 +226,7 @@ TEST(BuyByStanding, TheFileNeverLosesMoneyBetweenCommits) {
         EXPECT_NEAR(stored("TotalMoney") + stored("paid:Sunbed") + bought, 1000.0, 0.01) << frames;
         if (t.isBuy) break;
         EXPECT_LE(stored("paid:Sunbed"), t.amount);
-        EXPECT_GE(stored("paid:Sunbed") + t.buyAmount / 3.0f * (PrefStore::defaultSaveWindowSeconds + 0.02),
+        EXPECT_GE(stored("paid:Sunbed") + t.buyAmount / 3.0f * (PrefStore::saveWindowSeconds + 0.02),
                   t.amount)
             << "a killed game loses at most one window of payments";
     }
