@@ -785,10 +785,14 @@ class LoaderVisitor final : public FieldVisitor {
     void checkAllUsed() const {
         for (const auto& [key, value] : desc_.fields.items()) {
             bool used = false;
-            for (const std::string& s : seen_) used = used || s == key;
+            for (const Json* s : seen_) used = used || s == &value;
             if (!used) fail(fileName(), where_, desc_.type + "." + key, "unknown field of " + desc_.type);
         }
     }
+
+    // Whether the values phase met a reference the file sets: without one, the references phase would
+    // change nothing, so the builder skips it.
+    bool setsReferences() const { return setsReferences_; }
 
   protected:
     bool componentRef(const char* name, ObjectRef& o, HasComponent has) override;
@@ -796,9 +800,10 @@ class LoaderVisitor final : public FieldVisitor {
 
   private:
     const Json* find(const char* name) {
-        seen_.emplace_back(name);
-        const auto it = desc_.fields.find(name);
-        return it == desc_.fields.end() ? nullptr : &*it;
+        const auto it = desc_.fields.find(std::string_view(name));
+        if (it == desc_.fields.end()) return nullptr;
+        seen_.push_back(&*it);
+        return &*it;
     }
     const Json* plain(const char* name) {
         const Json* j = find(name);
@@ -808,6 +813,7 @@ class LoaderVisitor final : public FieldVisitor {
     const Json* reference(const char* name, bool isList) {
         const Json* j = find(name);
         if (!j) return nullptr;
+        setsReferences_ = true;
         if (phase_ == Phase::Values) {
             bool ok = isList ? j->is_array() : isPathOrNull(*j);
             if (isList && ok)
@@ -865,7 +871,9 @@ class LoaderVisitor final : public FieldVisitor {
     const ComponentDesc& desc_;
     const std::string& where_;
     Phase phase_;
-    std::vector<std::string> seen_;
+    // The file's values that a visited field took (fields are few, so a list beats a set).
+    std::vector<const Json*> seen_;
+    bool setsReferences_ = false;
 };
 
 class Builder {
@@ -957,16 +965,18 @@ class Builder {
         t.setLocalScale(d.scale);
         for (const ComponentDesc& c : d.components) {
             std::unique_ptr<Component> made = c.factory();
+            bool setsReferences = false;
             try {
                 LoaderVisitor v(*this, c, where, LoaderVisitor::Phase::Values);
                 made->visitFields(v);
                 v.checkAllUsed();
+                setsReferences = v.setsReferences();
             } catch (const SceneError& e) {
                 throw fromPrefab(e, c);
             }
             if (!c.enabled) made->setEnabled(false);
             Component& attached = g.attachComponent(std::move(made));
-            pending_.push_back({&attached, &c, where});
+            if (setsReferences) pending_.push_back({&attached, &c, where});
         }
         for (const ObjectDesc& child : d.children)
             buildTree(child, &t, where + "/" + child.name, std::nullopt);
