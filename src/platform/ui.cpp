@@ -91,8 +91,10 @@ Vec2 Canvas::size() const {
     return engine().input().screenSize() / scaleFactor();
 }
 
-UiFrame childFrame(UiFrame f, const GameObject& g) {
-    const UiRect* r = g.getComponent<UiRect>();
+namespace {
+
+// `r` is g's rectangle (null for none).
+UiFrame placeRect(UiFrame f, const UiRect* r, const GameObject& g) {
     if (!f.valid || !r) return f;
     const Vec2 span = f.rectMax - f.rectMin;
     const Vec2 aMin = f.rectMin + r->anchorMin * span;
@@ -105,6 +107,12 @@ UiFrame childFrame(UiFrame f, const GameObject& g) {
     f.rectMin = -r->pivot * size;
     f.rectMax = (Vec2(1.0f) - r->pivot) * size;
     return f;
+}
+
+}  // namespace
+
+UiFrame childFrame(UiFrame f, const GameObject& g) {
+    return placeRect(f, g.getComponent<UiRect>(), g);
 }
 
 namespace {
@@ -246,13 +254,41 @@ bool blocksPresses(const GameObject& g) {
     return !(c && c->enabled() && !c->blocksRaycasts);
 }
 
-// Depth first in hierarchy order, so a later hit lies on top of an earlier one.
-void hitWalk(const GameObject& g, const Frame& frame, Vec2 p, Button*& top) {
-    if (g.destroyed() || !g.activeSelf() || !blocksPresses(g)) return;
-    if (Button* b = g.getComponent<Button>(); b && b->enabled() && toScreen(frame).contains(p)) top = b;
+// What a hit test asks of one object: the first component of each kind, as getComponent finds them.
+// A press walks every object of every canvas, so the components are looked at once, by name before
+// any cast; the kinds are final, so a name that matches and casts is exactly what getComponent finds.
+struct HitParts {
+    const UiRect* rect = nullptr;
+    const CanvasGroup* group = nullptr;
+    Button* button = nullptr;
+};
+
+template <class T>
+void take(T*& slot, Component& c, std::string_view name, std::string_view typeName) {
+    if (!slot && name == typeName)
+        if (T* t = dynamic_cast<T*>(&c)) slot = t;
+}
+
+HitParts hitParts(const GameObject& g) {
+    HitParts h;
+    for (const auto& c : g.components()) {
+        const std::string_view name = c->typeName();
+        take(h.rect, *c, name, "UiRect");
+        take(h.group, *c, name, "CanvasGroup");
+        take(h.button, *c, name, "Button");
+    }
+    return h;
+}
+
+// Depth first in hierarchy order, so a later hit lies on top of an earlier one. `frame` is g's own.
+void hitWalk(const GameObject& g, const HitParts& parts, const Frame& frame, Vec2 p, Button*& top) {
+    if (parts.group && parts.group->enabled() && !parts.group->blocksRaycasts) return;
+    if (parts.button && parts.button->enabled() && toScreen(frame).contains(p)) top = parts.button;
     for (const Transform* c : g.transform().children()) {
         const GameObject& child = c->gameObject();
-        hitWalk(child, childFrame(frame, child), p, top);
+        if (child.destroyed() || !child.activeSelf()) continue;
+        const HitParts childParts = hitParts(child);
+        hitWalk(child, childParts, placeRect(frame, childParts.rect, child), p, top);
     }
 }
 
@@ -271,7 +307,7 @@ Button* Ui::hitTest(Vec2 p) const {
         bool open = true;
         for (const Transform* t = g.transform().parent(); t; t = t->parent())
             if (!blocksPresses(t->gameObject())) open = false;
-        if (open) hitWalk(g, canvasFrame(g), p, top);
+        if (open && !g.destroyed() && g.activeSelf()) hitWalk(g, hitParts(g), canvasFrame(g), p, top);
     }
     return top;
 }

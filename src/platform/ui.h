@@ -50,7 +50,7 @@ class Canvas : public Component {
     void onDestroy() override;
 };
 
-class UiRect : public Component {
+class UiRect final : public Component {
   public:
     RESORT_COMPONENT(UiRect)
     Vec2 anchorMin{0.5f};
@@ -98,7 +98,7 @@ class Image : public Component {
 };
 
 // Multiplies the alpha of everything below it; can make a subtree ignore or refuse presses.
-class CanvasGroup : public Component {
+class CanvasGroup final : public Component {
   public:
     RESORT_COMPONENT(CanvasGroup)
     float alpha = 1.0f;
@@ -138,7 +138,7 @@ using ButtonAction = void (*)(Component& target);
 bool registerButtonAction(std::string_view typeName, std::string_view method, ButtonAction action);
 ButtonAction findButtonAction(std::string_view typeName, std::string_view method);
 
-class Button : public Component {
+class Button final : public Component {
   public:
     RESORT_COMPONENT(Button)
     // The usable flag: a button that is not interactable takes presses but does not click.
