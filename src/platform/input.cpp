@@ -38,10 +38,15 @@ void Input::beginFrame(double gameTime) {
     up_ = false;
     size_t n = 0;
     while (n < queue_.size() && queue_[n].time <= gameTime + kTimeTolerance) ++n;
-    // Copied out first: a UI handler run by apply() may queue new events.
-    std::vector<PointerEvent> due(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
+    if (n == 0) return;
+    // Copied out first: a UI handler run by apply() may queue new events. The copy's storage is kept
+    // for the next frame (taken while in use, so a nested frame would make its own).
+    std::vector<PointerEvent> due = std::move(due_);
+    due.assign(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
     queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
     for (const PointerEvent& e : due) apply(e);
+    due.clear();
+    due_ = std::move(due);
 }
 
 void Input::apply(const PointerEvent& e) {

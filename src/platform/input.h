@@ -87,6 +87,7 @@ class Input {
     void apply(const PointerEvent& e);
 
     std::vector<PointerEvent> queue_;  // sorted by time
+    std::vector<PointerEvent> due_;    // spare storage for the events a frame applies
     std::vector<std::unique_ptr<PointerSource>> sources_;
     PointerTarget* target_ = nullptr;
     Vec2 screenSize_{kDefaultWidth, kDefaultHeight};
