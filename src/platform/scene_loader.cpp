@@ -731,8 +731,12 @@ class LoaderVisitor final : public FieldVisitor {
     // Plain values are set while the object is built; references once every object exists.
     enum class Phase { Values, Refs };
 
-    LoaderVisitor(Builder& builder, const ComponentDesc& desc, const std::string& where, Phase phase)
-        : builder_(builder), desc_(desc), where_(where), phase_(phase) {}
+    // `seen` is storage the builder lends, so that a component's fields cost no allocation.
+    LoaderVisitor(Builder& builder, const ComponentDesc& desc, const std::string& where, Phase phase,
+                  std::vector<const Json*>& seen)
+        : builder_(builder), desc_(desc), where_(where), phase_(phase), seen_(seen) {
+        seen_.clear();
+    }
 
     using FieldVisitor::operator();
 
@@ -872,7 +876,7 @@ class LoaderVisitor final : public FieldVisitor {
     const std::string& where_;
     Phase phase_;
     // The file's values that a visited field took (fields are few, so a list beats a set).
-    std::vector<const Json*> seen_;
+    std::vector<const Json*>& seen_;
     bool setsReferences_ = false;
 };
 
@@ -900,7 +904,7 @@ class Builder {
     void resolveReferences() {
         for (const Pending& p : pending_) {
             try {
-                LoaderVisitor v(*this, *p.desc, p.where, LoaderVisitor::Phase::Refs);
+                LoaderVisitor v(*this, *p.desc, p.where, LoaderVisitor::Phase::Refs, seen_);
                 p.component->visitFields(v);
             } catch (const SceneError& e) {
                 throw fromPrefab(e, *p.desc);
@@ -967,7 +971,7 @@ class Builder {
             std::unique_ptr<Component> made = c.factory();
             bool setsReferences = false;
             try {
-                LoaderVisitor v(*this, c, where, LoaderVisitor::Phase::Values);
+                LoaderVisitor v(*this, c, where, LoaderVisitor::Phase::Values, seen_);
                 made->visitFields(v);
                 v.checkAllUsed();
                 setsReferences = v.setsReferences();
@@ -990,6 +994,7 @@ class Builder {
     GameObject* root_ = nullptr;
     GameObject* templateRoot_ = nullptr;
     std::vector<Pending> pending_;
+    std::vector<const Json*> seen_;  // lent to one field visitor at a time
 };
 
 const std::string& LoaderVisitor::fileName() const {
