@@ -372,8 +372,35 @@ struct Navigation::Impl {
             dtCrowdAgent* ag = crowd->getEditableAgent(a->slot_);
             if (ag->state != DT_CROWDAGENT_STATE_WALKING) continue;
             if (large && !cheapStep(i) && shortWalls(*ag)) continue;
+            if (!large && wallsStayEmpty(*ag)) continue;
             ag->boundary.update(ag->corridor.getFirstPoly(), ag->npos, kWallReach, query, &filter);
         }
+    }
+
+    // Whether gathering the wall list again would leave the avoidance and the crowd where they are: the
+    // list holds no wall now, none is in reach of the agent (every edge of the polygon it stands on is
+    // well beyond reach, so neither a neighbouring polygon nor a wall can join), and the crowd will not
+    // gather a full list of its own for having moved away from where the kept one was made. Most steps
+    // of a walk pass inside a polygon, and gathering the list is a large part of what a step costs.
+    bool wallsStayEmpty(dtCrowdAgent& ag) const {
+        dtLocalBoundary& b = ag.boundary;
+        if (b.getSegmentCount() != 0) return false;
+        const float lag = 0.5f * 0.25f * ag.params.collisionQueryRange;
+        if (!(dtVdist2DSqr(ag.npos, b.getCenter()) < dtSqr(lag))) return false;
+        const dtPolyRef ref = ag.corridor.getFirstPoly();
+        if (!ref || !query->isValidPolyRef(ref, &filter) || !b.isValid(query, &filter)) return false;
+        const dtMeshTile* tile = nullptr;
+        const dtPoly* poly = nullptr;
+        mesh->getTileAndPolyByRefUnsafe(ref, &tile, &poly);
+        // Twice the reach, so that rounding in the distances cannot decide it.
+        const float kClear = dtSqr(2.0f * kWallReach);
+        for (int k = 0, n = poly->vertCount; k < n; ++k) {
+            const float* va = &tile->verts[poly->verts[k] * 3];
+            const float* vb = &tile->verts[poly->verts[(k + 1) % n] * 3];
+            float t = 0.0f;
+            if (!(dtDistancePtSegSqr2D(ag.npos, va, vb, t) > kClear)) return false;
+        }
+        return true;
     }
 
     // The agent's wall list is one gathered here, and the crowd will keep it through its next update.
