@@ -56,6 +56,9 @@ constexpr float kQueryRangeRadii = 6.0f;
 // gathered as often. Which steps those are follows from the agent's slot and the step count, so the same
 // play still walks the same way.
 constexpr int kLargeCrowd = 100;
+// A large crowd is also updated every other frame only, for both frames' time; on the frame between,
+// walking agents coast on at the velocity the crowd gave them, so they still move every frame.
+constexpr bool kLargeCrowdCoasts = true;
 constexpr int kCheapEvery = 4;
 constexpr int kCheapAvoidance = 1;  // the crowd's avoidance settings slot for large crowds
 const float kNearExtents[2][3] = {{2.0f, 4.0f, 2.0f}, {20.0f, 20.0f, 20.0f}};
@@ -85,6 +88,7 @@ struct Navigation::Impl {
     std::vector<char> avoiding;    // crowd index -> steers round others in this step
     std::vector<dtPolyRef> route;  // room for planning a whole trip, kept between trips
     uint64_t steps = 0;            // crowd updates so far
+    float owed = 0.0f;             // time of frames the crowd has coasted through, not yet updated for
     int active = 0;
     float crowdRadius = 0.0f;
     float offset = 0.0f;  // mesh height above the ground it stands for, to within half a cell
@@ -417,6 +421,27 @@ struct Navigation::Impl {
         return true;
     }
 
+    // A frame without a crowd update: agents moved by others follow as ever, walking ones move on along
+    // their velocity (their heading waits for the next update).
+    void coast(float dt, const std::vector<NavAgent*>& agents) {
+        // In attach order, not crowd order: following an outside move may remake the crowd.
+        for (NavAgent* a : agents) {
+            if (a->slot_ < 0) continue;
+            Transform& t = a->transform();
+            if (glm::length(t.position() - a->written_) > kOutsideMove) {
+                a->warp(t.position());
+                continue;
+            }
+            const dtCrowdAgent* ag = crowd->getAgent(a->slot_);
+            if (ag->state != DT_CROWDAGENT_STATE_WALKING) continue;
+            if (ag->vel[0] == 0.0f && ag->vel[1] == 0.0f && ag->vel[2] == 0.0f) continue;
+            float p[3];
+            dtVmad(p, ag->npos, ag->vel, dt);
+            t.setPosition(toGround(p));
+            a->written_ = t.position();
+        }
+    }
+
     // Whether this step is one of the agent's steps for the work a large crowd does now and then.
     bool cheapStep(size_t slot) const { return (slot + steps) % kCheapEvery == 0; }
 
@@ -563,6 +588,13 @@ void Navigation::update(float dt) {
         if (a->slot_ < 0 && a->isActiveAndEnabled() && m.join(*a, a->transform().position()) && a->wantsTrip_)
             m.startTrip(*a);
 
+    if (kLargeCrowdCoasts && m.active > kLargeCrowd && m.owed == 0.0f) {
+        m.coast(dt, agents_);
+        m.owed = dt;
+        return;
+    }
+    dt += m.owed;
+    m.owed = 0.0f;
     const int steps = static_cast<int>(std::ceil(dt / kMaxStep));
     const float step = dt / static_cast<float>(steps);
     for (int s = 0; s < steps; ++s) {
