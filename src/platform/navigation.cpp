@@ -58,7 +58,6 @@ constexpr float kQueryRangeRadii = 6.0f;
 constexpr int kLargeCrowd = 100;
 // A large crowd is also updated every other frame only, for both frames' time; on the frame between,
 // walking agents coast on at the velocity the crowd gave them, so they still move every frame.
-constexpr bool kLargeCrowdCoasts = true;
 constexpr int kCheapEvery = 4;
 constexpr int kCheapAvoidance = 1;  // the crowd's avoidance settings slot for large crowds
 const float kNearExtents[2][3] = {{2.0f, 4.0f, 2.0f}, {20.0f, 20.0f, 20.0f}};
@@ -588,7 +587,7 @@ void Navigation::update(float dt) {
         if (a->slot_ < 0 && a->isActiveAndEnabled() && m.join(*a, a->transform().position()) && a->wantsTrip_)
             m.startTrip(*a);
 
-    if (kLargeCrowdCoasts && m.active > kLargeCrowd && m.owed == 0.0f) {
+    if (m.active > kLargeCrowd && m.owed == 0.0f) {
         m.coast(dt, agents_);
         m.owed = dt;
         return;
