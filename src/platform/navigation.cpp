@@ -640,6 +640,11 @@ void Navigation::update(float dt) {
                 params.obstacleAvoidanceType = kCheapAvoidance;
                 if (!m.cheapStep(i)) params.updateFlags &= static_cast<unsigned char>(~DT_CROWD_OPTIMIZE_VIS);
             }
+            // On the target's own polygon (and staying there: the crowd plans again only for a corridor
+            // that ends short of the target) no shortcut can be found, the corridor being one polygon long.
+            if (ag->targetState == DT_CROWDAGENT_TARGET_VALID && ag->corridor.getPathCount() == 1 &&
+                ag->corridor.getLastPoly() == ag->targetRef)
+                params.updateFlags &= static_cast<unsigned char>(~DT_CROWD_OPTIMIZE_VIS);
             m.avoiding[i] = avoid;
             m.crowd->updateAgentParameters(a->slot_, &params);
         }
