@@ -57,7 +57,8 @@ constexpr float kQueryRangeRadii = 6.0f;
 // play still walks the same way.
 constexpr int kLargeCrowd = 100;
 // A large crowd is also updated every other frame only, for both frames' time; on the frame between,
-// walking agents coast on at the velocity the crowd gave them, so they still move every frame.
+// walking agents coast on at the velocity the crowd gave them, so they still move every frame. A long
+// frame (a hitch) is never coasted through: the crowd steps it at once.
 constexpr int kCheapEvery = 4;
 constexpr int kCheapAvoidance = 1;  // the crowd's avoidance settings slot for large crowds
 const float kNearExtents[2][3] = {{2.0f, 4.0f, 2.0f}, {20.0f, 20.0f, 20.0f}};
@@ -587,7 +588,7 @@ void Navigation::update(float dt) {
         if (a->slot_ < 0 && a->isActiveAndEnabled() && m.join(*a, a->transform().position()) && a->wantsTrip_)
             m.startTrip(*a);
 
-    if (m.active > kLargeCrowd && m.owed == 0.0f) {
+    if (m.active > kLargeCrowd && m.owed == 0.0f && dt <= kMaxStep) {
         m.coast(dt, agents_);
         m.owed = dt;
         return;
