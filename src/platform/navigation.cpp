@@ -56,9 +56,6 @@ constexpr float kQueryRangeRadii = 6.0f;
 // gathered as often. Which steps those are follows from the agent's slot and the step count, so the same
 // play still walks the same way.
 constexpr int kLargeCrowd = 100;
-// A large crowd is also updated every other frame only, for both frames' time; on the frame between,
-// walking agents coast on at the velocity the crowd gave them, so they still move every frame. A long
-// frame (a hitch) is never coasted through: the crowd steps it at once.
 constexpr int kCheapEvery = 4;
 constexpr int kCheapAvoidance = 1;  // the crowd's avoidance settings slot for large crowds
 const float kNearExtents[2][3] = {{2.0f, 4.0f, 2.0f}, {20.0f, 20.0f, 20.0f}};
@@ -397,12 +394,12 @@ struct Navigation::Impl {
         const dtPoly* poly = nullptr;
         mesh->getTileAndPolyByRefUnsafe(ref, &tile, &poly);
         // Twice the reach, so that rounding in the distances cannot decide it.
-        const float kClear = dtSqr(2.0f * kWallReach);
+        const float clear = dtSqr(2.0f * kWallReach);
         for (int k = 0, n = poly->vertCount; k < n; ++k) {
             const float* va = &tile->verts[poly->verts[k] * 3];
             const float* vb = &tile->verts[poly->verts[(k + 1) % n] * 3];
             float t = 0.0f;
-            if (!(dtDistancePtSegSqr2D(ag.npos, va, vb, t) > kClear)) return false;
+            if (!(dtDistancePtSegSqr2D(ag.npos, va, vb, t) > clear)) return false;
         }
         return true;
     }
@@ -588,6 +585,9 @@ void Navigation::update(float dt) {
         if (a->slot_ < 0 && a->isActiveAndEnabled() && m.join(*a, a->transform().position()) && a->wantsTrip_)
             m.startTrip(*a);
 
+    // A large crowd is also updated every other frame only, for both frames' time; on the frame between,
+    // walking agents coast on at the velocity the crowd gave them, so they still move every frame. A long
+    // frame (a hitch) is never coasted through: the crowd steps it at once.
     if (m.active > kLargeCrowd && m.owed == 0.0f && dt <= kMaxStep) {
         m.coast(dt, agents_);
         m.owed = dt;
