@@ -266,7 +266,11 @@ SceneRenderer::SceneRenderer() : view_(CameraPose{}, Vec2(720.0f, 1280.0f)) {
     glGenBuffers(1, &instanceVbo_);
     for (const std::string& name : shapeNames()) {
         const Shape s = makeShape(name);
-        uploadMesh(name, s.mesh, s.partEnds, s.castsShadow, s.radius);
+        const int index = uploadMesh(name, s.mesh, s.partEnds, s.castsShadow, s.radius);
+        const Shape rough = makeShadowShape(name);
+        if (rough.mesh.indices.empty() || rough.partEnds.size() != s.partEnds.size()) continue;
+        const int roughIndex = uploadMesh({}, rough.mesh, rough.partEnds, true, rough.radius);
+        meshes_[static_cast<size_t>(index)].shadowMesh = roughIndex;
     }
     sphereMesh_ = meshByName_.at("sphere");
     for (const char* flat : {"plane", "disc"})
@@ -333,7 +337,7 @@ int SceneRenderer::uploadMesh(const std::string& name, const MeshData& mesh,
     if (m.parts.empty()) m.parts.emplace_back(0, static_cast<uint32_t>(mesh.indices.size()));
     meshes_.push_back(std::move(m));
     const int index = static_cast<int>(meshes_.size() - 1);
-    meshByName_[name] = index;
+    if (!name.empty()) meshByName_[name] = index;
     opaque_.resize(meshes_.size() * kMaxParts);
     transparent_.resize(meshes_.size() * kMaxParts);
     still_.resize(meshes_.size() * kMaxParts);
@@ -621,10 +625,12 @@ void SceneRenderer::drawBatches(bool shadowPass, int kind) {
                 const Batch& b = set[mi * kMaxParts + part];
                 const size_t count = b.items.size() + (shadowPass ? b.unseen.size() : 0);
                 if (count == 0) continue;
-                bindInstances(mesh, b.offset);
+                const Mesh& drawn =
+                    shadowPass && mesh.shadowMesh >= 0 ? meshes_[static_cast<size_t>(mesh.shadowMesh)] : mesh;
+                bindInstances(drawn, b.offset);
                 glDrawElementsInstanced(
-                    GL_TRIANGLES, static_cast<GLsizei>(mesh.parts[part].second), GL_UNSIGNED_INT,
-                    reinterpret_cast<void*>(static_cast<uintptr_t>(mesh.parts[part].first) * 4),
+                    GL_TRIANGLES, static_cast<GLsizei>(drawn.parts[part].second), GL_UNSIGNED_INT,
+                    reinterpret_cast<void*>(static_cast<uintptr_t>(drawn.parts[part].first) * 4),
                     static_cast<GLsizei>(count));
                 ++(shadowPass ? stats_.shadowDraws : stats_.draws);
             }

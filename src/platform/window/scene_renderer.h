@@ -109,6 +109,7 @@ class SceneRenderer {
         bool castsShadow = true;
         bool drawLast = false;  // ground planes: drawn after everything they would hide
         float radius = 1.0f;
+        int shadowMesh = -1;  // a coarser outline drawn in its place into the shadow map
     };
     struct Batch {
         std::vector<Instance> items;   // in the camera's view
