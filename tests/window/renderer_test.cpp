@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/camera.h"
 #include "platform/engine.h"
@@ -54,6 +55,7 @@ class Rig {
         return renderer_->stats();
     }
     const SceneRenderer& renderer() const { return *renderer_; }
+    Scene& scene() { return *scene_; }
 
   private:
     Engine engine_;
@@ -100,6 +102,57 @@ std::string checkViewAndShadowCulling() {
     expect(all.unseen == 2, "the overhead box is still the only unseen caster", all.unseen);
     expect(all.culled >= 4, "both boxes behind the camera are left out", all.culled);
     return failures.str();
+}
+
+// Objects come and go every frame (their addresses are taken again by new ones) and the tree is
+// reordered: each frame draws exactly what is there, also after the renderer lets go of what it kept
+// for objects that are gone.
+std::string checkChurn() {
+    std::ostringstream failures;
+    std::unique_ptr<Rig> rig;
+    try {
+        rig = std::make_unique<Rig>();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "no GL here, nothing checked: %s\n", e.what());
+        return {};
+    }
+    std::vector<GameObject*> boxes;
+    int made = 0;
+    auto add = [&] {
+        const float x = static_cast<float>(made % 7) * 0.5f - 1.5f,
+                    z = static_cast<float>((made / 7) % 7) + 6.0f;
+        boxes.push_back(&rig->box(("Box" + std::to_string(made++)).c_str(), Vec3(x, 0.5f, z)));
+    };
+    GameObject* holders[2] = {&rig->scene().createObject("HolderA"), &rig->scene().createObject("HolderB")};
+    for (int i = 0; i < 30; ++i) add();
+    for (int frame = 0; frame < 40; ++frame) {
+        for (int i = 0; i < 8; ++i) {
+            rig->scene().destroy(*boxes.front());
+            boxes.erase(boxes.begin());
+        }
+        for (int i = 0; i < 8; ++i) add();
+        // A box moves between holders: the objects after it in the walk change places.
+        boxes[static_cast<size_t>(frame % 20)]->transform().setParent(&holders[frame % 2]->transform());
+        const RenderStats& stats = rig->draw();
+        if (stats.instances != 2 * static_cast<int>(boxes.size()))
+            failures << "frame " << frame << ": " << stats.instances << " instances for " << boxes.size()
+                     << " boxes\n";
+    }
+    const RenderStats& settled = rig->draw();
+    if (settled.instances != 2 * static_cast<int>(boxes.size()))
+        failures << "settled: " << settled.instances << " instances for " << boxes.size() << " boxes\n";
+    return failures.str();
+}
+
+TEST(Renderer, DrawsWhatIsThereWhileObjectsComeAndGoAndMove) {
+    EXPECT_EXIT(
+        {
+            const std::string failures = checkChurn();
+            std::fputs(failures.c_str(), stderr);
+            std::fflush(stderr);
+            _exit(failures.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Renderer, OutOfViewCastersFeedOnlyTheShadowMapAndOnlyWhenTheirShadowCanReachTheView) {

@@ -518,6 +518,18 @@ const std::vector<SceneRenderer::Drawn>& SceneRenderer::drawnOf(GameObject& o, D
     return out;
 }
 
+SceneRenderer::DrawnEntry& SceneRenderer::entryOf(GameObject& o) {
+    // An entry made this walk has no object yet; it is claimed by the caller before the walk goes on.
+    const size_t at = walkAt_++;
+    if (at < walk_.size() && walk_[at]->object == &o) return *walk_[at];
+    DrawnEntry& entry = drawn_[&o];
+    if (at < walk_.size())
+        walk_[at] = &entry;
+    else
+        walk_.push_back(&entry);
+    return entry;
+}
+
 void SceneRenderer::collect(GameObject& o, const Mat4& parentWorld, const Character& character, bool inCanvas,
                             int depth, bool parentStill) {
     if (!o.activeSelf()) return;
@@ -536,7 +548,7 @@ void SceneRenderer::collect(GameObject& o, const Mat4& parentWorld, const Charac
     const Mat4 world = parentWorld * poseMatrix(position, rotation, t.localScale());
     // Still: outside every character and unmoved for a second; a tween or a walk keeps it moving. (One
     // look-up per object: the map's entries stay put while children add theirs.)
-    DrawnEntry& entry = drawn_[&o];
+    DrawnEntry& entry = entryOf(o);
     if (entry.object != &o || entry.poseVersion != t.poseVersion()) {
         entry.poseVersion = t.poseVersion();
         entry.movedAtFrame = frame_;
@@ -749,8 +761,11 @@ void SceneRenderer::draw(Scene& scene, const Viewport& vp) {
     looseUi_.clear();
     poser_.begin(time_);
     // What each object draws is sorted out once; entries of objects that are gone are let go now and then.
-    if (drawn_.size() > 2 * scene.objectCount() + 64)
+    if (drawn_.size() > 2 * scene.objectCount() + 64) {
         std::erase_if(drawn_, [](const auto& kv) { return !kv.second.object; });
+        walk_.clear();
+    }
+    walkAt_ = 0;
     for (GameObject* root : scene.roots())
         if (root && !root->destroyed()) collect(*root, Mat4(1.0f), Character{}, false, 0);
     poser_.end();

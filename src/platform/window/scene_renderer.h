@@ -179,6 +179,12 @@ class SceneRenderer {
     std::vector<WorldCanvas> worldCanvases_;
     std::vector<LooseUi> looseUi_;
     std::unordered_map<const GameObject*, DrawnEntry> drawn_;
+    // The entries in the order the last walk met their objects: the scene's tree changes seldom, so the
+    // next walk mostly finds its object's entry at the same place without a hash look-up. (Map nodes
+    // stay put; the list is emptied whenever entries are let go.)
+    std::vector<DrawnEntry*> walk_;
+    size_t walkAt_ = 0;
+    DrawnEntry& entryOf(GameObject& object);
     Poser poser_;
     CameraView view_;
     Mat4 viewProj_{1.0f}, lightViewProj_{1.0f};
