@@ -24,12 +24,11 @@ namespace {
 // The vertex shaders' inputs are declared from the attribute tables (see attributeDeclarations).
 const char* kVertex = R"(
 uniform mat4 uViewProj;
-uniform mat4 uLight;
-out vec3 vNormal;
+uniform vec3 uSunDir;
 out vec2 vUv;
 out vec4 vColor;
-out vec3 vShadow;
 out vec3 vWorld;
+out vec2 vLight;
 flat out vec2 vLayer;
 void main() {
     mat4 m = mat4(iM0, iM1, iM2, iM3);
@@ -37,11 +36,13 @@ void main() {
     // Cofactor matrix: transforms normals correctly under non-uniform scale.
     vec3 c0 = cross(m[1].xyz, m[2].xyz);
     mat3 cof = mat3(c0, cross(m[2].xyz, m[0].xyz), cross(m[0].xyz, m[1].xyz));
-    vNormal = cof * aNormal * sign(dot(m[0].xyz, c0));
+    vec3 n = normalize(cof * aNormal * sign(dot(m[0].xyz, c0)));
+    // Lit per vertex: the art is faceted or small, and every value a pixel interpolates costs the
+    // software renderer on the game's thread for each triangle it sets up.
+    vLight = vec2(n.y * 0.5 + 0.5, clamp(dot(n, uSunDir) * 0.75 + 0.25, 0.0, 1.0));
     vUv = aUv * iST.xy + iST.zw;
     vColor = iColor;
     vWorld = w.xyz;
-    vShadow = (uLight * w).xyz * 0.5 + 0.5;
     vLayer = iMisc.xz;
     gl_Position = uViewProj * w;
 }
@@ -50,7 +51,8 @@ void main() {
 const char* kFragment = R"(
 uniform mediump sampler2DArray uTex;
 uniform highp sampler2DShadow uShadowMap;
-uniform vec3 uSunDir;
+uniform mat4 uLight;
+uniform vec3 uSunReflect;
 uniform vec3 uSunColor;
 uniform vec3 uSky;
 uniform vec3 uGround;
@@ -59,11 +61,10 @@ uniform vec3 uFog;
 uniform vec2 uFogRange;
 uniform float uTime;
 uniform float uShadowLight;
-in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
-in vec3 vShadow;
 in vec3 vWorld;
+in vec2 vLight;
 flat in vec2 vLayer;
 out vec4 outColor;
 void main() {
@@ -72,18 +73,19 @@ void main() {
     if (water) uv += vec2(sin(uTime * 0.5 + vWorld.z * 0.2) * 0.04, uTime * 0.06);
     vec4 t = texture(uTex, vec3(uv, vLayer.x));
     vec3 base = t.rgb * 2.0 * mix(vec3(1.0), vColor.rgb, t.a);
-    vec3 n = normalize(vNormal);
-    float lit = clamp(dot(n, uSunDir) * 0.75 + 0.25, 0.0, 1.0);
+    // uLight takes the world into the shadow map's texture space (0..1 on each axis).
+    vec3 s = (uLight * vec4(vWorld, 1.0)).xyz;
     float shade = 1.0;
-    if (all(greaterThan(vShadow, vec3(0.0))) && all(lessThan(vShadow, vec3(1.0))))
-        shade = texture(uShadowMap, vShadow - vec3(0.0, 0.0, 0.0015));
-    vec3 ambient = mix(uGround, uSky, n.y * 0.5 + 0.5);
-    vec3 c = base * (ambient + uSunColor * lit * mix(uShadowLight, 1.0, shade));
+    if (all(greaterThan(s, vec3(0.0))) && all(lessThan(s, vec3(1.0))))
+        shade = texture(uShadowMap, s - vec3(0.0, 0.0, 0.0015));
+    vec3 ambient = mix(uGround, uSky, vLight.x);
+    vec3 c = base * (ambient + uSunColor * vLight.y * mix(uShadowLight, 1.0, shade));
     if (water) {
+        // Water lies flat, so the sun's reflection off it is the same everywhere (uSunReflect). Its maths
+        // runs for every pixel (the software renderer executes both sides of a branch), so it is kept
+        // cheap: the 40th power by squaring, the glints' cells hashed in integers.
         vec3 view = normalize(uCamPos - vWorld);
-        // The water's maths runs for every pixel (the software renderer executes both sides of a branch),
-        // so it is kept cheap: the 40th power by squaring, the glints' cells hashed in integers.
-        float s1 = max(dot(reflect(-uSunDir, n), view), 0.0);
+        float s1 = max(dot(uSunReflect, view), 0.0);
         float s2 = s1 * s1, s4 = s2 * s2, s8 = s4 * s4, s32 = s8 * s8 * s8 * s8;
         uvec2 cell = uvec2(ivec2(floor(vWorld.xz * 3.0 + uTime * 0.7)));
         uint h = (cell.x * 0x27d4eb2du) ^ (cell.y * 0x165667b1u);
@@ -190,6 +192,7 @@ SceneRenderer::SceneRenderer() : view_(CameraPose{}, Vec2(720.0f, 1280.0f)) {
     uLight_ = glGetUniformLocation(program_, "uLight");
     uTime_ = glGetUniformLocation(program_, "uTime");
     uSunDir_ = glGetUniformLocation(program_, "uSunDir");
+    uSunReflect_ = glGetUniformLocation(program_, "uSunReflect");
     uSunColor_ = glGetUniformLocation(program_, "uSunColor");
     uSky_ = glGetUniformLocation(program_, "uSky");
     uGround_ = glGetUniformLocation(program_, "uGround");
@@ -790,9 +793,13 @@ void SceneRenderer::draw(Scene& scene, const Viewport& vp) {
 
     glUseProgram(program_);
     glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, glm::value_ptr(viewProj_));
-    glUniformMatrix4fv(uLight_, 1, GL_FALSE, glm::value_ptr(lightViewProj_));
+    // The light's clip space to the shadow map's texture space.
+    const Mat4 toTexture = glm::translate(Mat4(1.0f), Vec3(0.5f)) * glm::scale(Mat4(1.0f), Vec3(0.5f));
+    glUniformMatrix4fv(uLight_, 1, GL_FALSE, glm::value_ptr(toTexture * lightViewProj_));
     glUniform1f(uTime_, static_cast<float>(std::fmod(time_, 1000.0)));
     glUniform3fv(uSunDir_, 1, glm::value_ptr(sunDir_));
+    const Vec3 sunReflect = glm::reflect(-sunDir_, Vec3(0.0f, 1.0f, 0.0f));
+    glUniform3fv(uSunReflect_, 1, glm::value_ptr(sunReflect));
     glUniform3fv(uSunColor_, 1, glm::value_ptr(sunColor_));
     glUniform3f(uSky_, 0.42f, 0.46f, 0.54f);
     glUniform3f(uGround_, 0.36f, 0.33f, 0.3f);

@@ -158,8 +158,8 @@ class SceneRenderer {
     void bindInstances(const Mesh& mesh, GLintptr offset);
 
     GLuint program_ = 0, shadowProgram_ = 0;
-    GLint uViewProj_ = -1, uLight_ = -1, uTime_ = -1, uSunDir_ = -1, uSunColor_ = -1, uSky_ = -1,
-          uGround_ = -1, uCamPos_ = -1, uFog_ = -1, uFogRange_ = -1, uTex_ = -1, uShadowMap_ = -1,
+    GLint uViewProj_ = -1, uLight_ = -1, uTime_ = -1, uSunDir_ = -1, uSunReflect_ = -1, uSunColor_ = -1,
+          uSky_ = -1, uGround_ = -1, uCamPos_ = -1, uFog_ = -1, uFogRange_ = -1, uTex_ = -1, uShadowMap_ = -1,
           uShadowLight_ = -1, uCasterLight_ = -1;
     GLuint textures_ = 0, shadowTex_ = 0, shadowFbo_ = 0, instanceVbo_ = 0;
     // The still scenery's shadows, drawn again only when the light's box or the still set changes, and
