@@ -539,13 +539,17 @@ void SceneRenderer::collect(GameObject& o, const Mat4& parentWorld, const Charac
     const Transform& t = o.transform();
     Vec3 position = t.localPosition();
     Quat rotation = t.localRotation();
-    if (character.pose) {
-        for (const Animator::PosedPart& pp : character.animator->posedParts()) {
-            if (pp.transform != &t) continue;
-            const PartPose pose = partPose(pp.part, *character.pose);
+    // A part is posed by the name the character gives it, as Animator::posedParts lists them; asked of
+    // the name here, on the walk that reaches every part anyway, because that list is found again
+    // whenever anything in the scene is made or destroyed (every frame of a busy resort).
+    bool posed = character.posed;
+    if (character.pose && posed) {
+        if (o.destroyed()) {
+            posed = false;
+        } else if (const PosePart part = character.animator->partNamed(o.name()); part != PosePart::None) {
+            const PartPose pose = partPose(part, *character.pose);
             position += pose.offset;
             rotation = rotation * pose.rotation;
-            break;
         }
     }
     const Mat4 world = parentWorld * poseMatrix(position, rotation, t.localScale());
@@ -560,6 +564,7 @@ void SceneRenderer::collect(GameObject& o, const Mat4& parentWorld, const Charac
     collectingStill_ = !character.animator && parentStill && frame_ - entry.movedAtFrame > kStillFrames;
     const bool still = collectingStill_;
     Character inner = character;
+    inner.posed = posed;
     bool childInCanvas = inCanvas;
     for (const Drawn& d : drawnOf(o, entry)) {
         if (!d.component->enabled()) continue;
@@ -580,7 +585,10 @@ void SceneRenderer::collect(GameObject& o, const Mat4& parentWorld, const Charac
                 const auto& a = static_cast<const Animator&>(*d.component);
                 inner.animator = &a;
                 inner.pose = &poser_.state(a);
-                const MeshRenderer* skin = a.bodyRenderer();
+                inner.posed = true;
+                // The body child, as Animator::bodyRenderer finds it (without its scene-wide re-search).
+                const GameObject* body = o.findChild(a.bodyPart);
+                const MeshRenderer* skin = body ? body->getComponent<MeshRenderer>() : nullptr;
                 inner.inherited = skin ? skin->findMaterial(0) : nullptr;
                 break;
             }

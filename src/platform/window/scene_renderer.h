@@ -126,6 +126,8 @@ class SceneRenderer {
         const Animator* animator = nullptr;
         const PoseState* pose = nullptr;
         const Material* inherited = nullptr;
+        // Off below an object destroyed this frame: the character no longer counts its parts there.
+        bool posed = true;
     };
     // The components of an object that draw something, in order.
     struct Drawn {
