@@ -120,6 +120,8 @@ const Vec3 kSunDir = glm::normalize(Vec3(-0.45f, 1.0f, -0.55f));
 const Vec3 kSunColor(0.64f, 0.6f, 0.52f);
 const Vec3 kSky(0.53f, 0.80f, 0.95f);
 constexpr float kParticleCount = 18.0f;
+// Below this radius on screen, in pixels, a round mesh is drawn with its coarse outline.
+constexpr float kRoughPixels = 5.0f;
 
 float maxScale(const Mat4& m) {
     return std::sqrt(std::max({glm::dot(Vec3(m[0]), Vec3(m[0])), glm::dot(Vec3(m[1]), Vec3(m[1])),
@@ -273,7 +275,7 @@ SceneRenderer::SceneRenderer() : view_(CameraPose{}, Vec2(720.0f, 1280.0f)) {
         const Shape rough = makeShadowShape(name);
         if (rough.mesh.indices.empty() || rough.partEnds.size() != s.partEnds.size()) continue;
         const int roughIndex = uploadMesh({}, rough.mesh, rough.partEnds, true, rough.radius);
-        meshes_[static_cast<size_t>(index)].shadowMesh = roughIndex;
+        meshes_[static_cast<size_t>(index)].roughMesh = roughIndex;
     }
     sphereMesh_ = meshByName_.at("sphere");
     for (const char* flat : {"plane", "disc"})
@@ -431,6 +433,12 @@ void SceneRenderer::addInstance(int mesh, int part, const Mat4& world, const Vec
     if (drop) {
         ++stats_.culled;
         return;
+    }
+    // Small on screen (a customer's eyes, a ball far off): the coarse outline reads the same there.
+    if (m.roughMesh >= 0) {
+        const float ahead = viewProj_[0][3] * centre.x + viewProj_[1][3] * centre.y +
+                            viewProj_[2][3] * centre.z + viewProj_[3][3];
+        if (r * pixelsPerUnit_ < kRoughPixels * ahead) mesh = m.roughMesh;
     }
     std::vector<Batch>& set = transparent ? transparent_ : collectingStill_ ? still_ : opaque_;
     Instance in;
@@ -649,13 +657,15 @@ void SceneRenderer::drawBatches(bool shadowPass, int kind) {
                 const size_t count = b.items.size() + (shadowPass ? b.unseen.size() : 0);
                 if (count == 0) continue;
                 const Mesh& drawn =
-                    shadowPass && mesh.shadowMesh >= 0 ? meshes_[static_cast<size_t>(mesh.shadowMesh)] : mesh;
+                    shadowPass && mesh.roughMesh >= 0 ? meshes_[static_cast<size_t>(mesh.roughMesh)] : mesh;
                 bindInstances(drawn, b.offset);
                 glDrawElementsInstanced(
                     GL_TRIANGLES, static_cast<GLsizei>(drawn.parts[part].second), GL_UNSIGNED_INT,
                     reinterpret_cast<void*>(static_cast<uintptr_t>(drawn.parts[part].first) * 4),
                     static_cast<GLsizei>(count));
                 ++(shadowPass ? stats_.shadowDraws : stats_.draws);
+                (shadowPass ? stats_.shadowTriangles : stats_.triangles) +=
+                    static_cast<int>(drawn.parts[part].second / 3 * count);
             }
         }
 }
@@ -760,6 +770,7 @@ void SceneRenderer::draw(Scene& scene, const Viewport& vp) {
         const float length = glm::length(Vec3(plane));
         if (length > 0.0f) plane /= length;
     }
+    pixelsPerUnit_ = view_.projectionMatrix()[1][1] * static_cast<float>(vp.height) * 0.5f;
     readLight(scene);
     fitShadow();
 

@@ -63,6 +63,9 @@ struct RenderStats {
     int draws = 0;
     int shadowDraws = 0;
     int stillShadowRedraws = 0;  // times the still scenery's shadows were drawn again
+    // Triangles handed to the driver, which sets each one up on the game's thread.
+    int triangles = 0;
+    int shadowTriangles = 0;
 };
 
 class SceneRenderer {
@@ -109,7 +112,9 @@ class SceneRenderer {
         bool castsShadow = true;
         bool drawLast = false;  // ground planes: drawn after everything they would hide
         float radius = 1.0f;
-        int shadowMesh = -1;  // a coarser outline drawn in its place into the shadow map
+        // A coarser outline drawn in its place into the shadow map, and in the picture where it is only a
+        // few pixels across.
+        int roughMesh = -1;
     };
     struct Batch {
         std::vector<Instance> items;   // in the camera's view
@@ -190,7 +195,8 @@ class SceneRenderer {
     Poser poser_;
     CameraView view_;
     Mat4 viewProj_{1.0f}, lightViewProj_{1.0f};
-    Vec4 viewPlanes_[6];  // the camera's frustum, normals inwards
+    Vec4 viewPlanes_[6];          // the camera's frustum, normals inwards
+    float pixelsPerUnit_ = 1.0f;  // on screen, at a distance of one unit ahead
     std::vector<Instance> staging_;
     Mat4 lightView_{1.0f};
     Ref<Light> light_;
