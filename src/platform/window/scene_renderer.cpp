@@ -461,6 +461,15 @@ void SceneRenderer::addInstance(int mesh, int part, const Mat4& world, const Vec
     ++stats_.instances;
 }
 
+int SceneRenderer::layerOf(const std::string& texture) {
+    if (texture.empty()) return 0;
+    if (auto it = layers_.find(std::string_view(texture)); it != layers_.end()) return it->second;
+    // Names come from the scene and the game's materials, a few dozen; should a game ever make them up
+    // as it goes, the memo starts again rather than grow.
+    if (layers_.size() >= 256) layers_.clear();
+    return layers_.emplace(texture, textureLayer(texture)).first->second;
+}
+
 void SceneRenderer::addRenderer(const MeshRenderer& r, const Mat4& world, const Material* inherited,
                                 float blend) {
     const int mesh = meshIndex(r.mesh);
@@ -473,7 +482,7 @@ void SceneRenderer::addRenderer(const MeshRenderer& r, const Mat4& world, const 
         const Vec4 st(map.scale, map.offset);
         const Material& tint = inherited && !mat.hasColor(Material::kBaseColor) ? *inherited : mat;
         addInstance(mesh, static_cast<int>(part), world, tint.color(Material::kBaseColor), st,
-                    textureLayer(map.texture), blend);
+                    layerOf(map.texture), blend);
     }
 }
 

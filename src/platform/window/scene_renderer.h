@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -123,6 +124,14 @@ class SceneRenderer {
     };
 
     int meshIndex(const std::string& name);
+    // textureLayer, remembered by name: the name is matched by pieces, which is slow to do for every
+    // textured part every frame.
+    int layerOf(const std::string& texture);
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, int, NameHash, std::equal_to<>> layers_;
     int uploadMesh(const std::string& name, const MeshData& mesh, const std::vector<uint32_t>& partEnds,
                    bool castsShadow, float radius);
     // The character an object is drawn inside: its Animator, its pose this frame, and what a colourless
