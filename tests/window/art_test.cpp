@@ -65,19 +65,23 @@ TEST(ArtKit, EveryShapeIsWellFormedAndWoundOutwards) {
         SCOPED_TRACE(name);
         const Shape s = makeShape(name);
         expectWellFormed(s);
-        const Shape outline = makeShadowShape(name);
+        const Shape outline = makeShadowShape(name), small = makeSmallShape(name);
+        ASSERT_EQ(outline.mesh.indices.empty(), small.mesh.indices.empty());
         if (outline.mesh.indices.empty()) continue;
         ++rough;
-        SCOPED_TRACE("shadow outline");
-        expectWellFormed(outline);
-        EXPECT_EQ(outline.partEnds.size(), s.partEnds.size());
-        EXPECT_LT(outline.mesh.indices.size(), s.mesh.indices.size());
         const auto [lo, hi] = boundsOf(s.mesh);
-        const auto [roughLo, roughHi] = boundsOf(outline.mesh);
-        for (int k = 0; k < 3; ++k) {
-            EXPECT_NEAR(roughLo[k], lo[k], 0.02f);
-            EXPECT_NEAR(roughHi[k], hi[k], 0.02f);
+        for (const Shape* coarse : {&small, &outline}) {
+            SCOPED_TRACE(coarse == &small ? "small" : "shadow outline");
+            expectWellFormed(*coarse);
+            EXPECT_EQ(coarse->partEnds.size(), s.partEnds.size());
+            const auto [roughLo, roughHi] = boundsOf(coarse->mesh);
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(roughLo[k], lo[k], 0.02f);
+                EXPECT_NEAR(roughHi[k], hi[k], 0.02f);
+            }
         }
+        EXPECT_LT(small.mesh.indices.size(), s.mesh.indices.size());
+        EXPECT_LT(outline.mesh.indices.size(), small.mesh.indices.size());
     }
     EXPECT_GE(rough, 2) << "the sphere and capsule, which the characters are made of, have outlines";
     EXPECT_TRUE(makeShadowShape("no such shape").mesh.indices.empty());

@@ -122,6 +122,9 @@ const Vec3 kSky(0.53f, 0.80f, 0.95f);
 constexpr float kParticleCount = 18.0f;
 // Below this radius on screen, in pixels, a round mesh is drawn with its coarse outline.
 constexpr float kRoughPixels = 5.0f;
+// Below this one, with its small version (a twelve-sided outline strays from the circle by a third of a
+// pixel at this size).
+constexpr float kSmallPixels = 14.0f;
 
 float maxScale(const Mat4& m) {
     return std::sqrt(std::max({glm::dot(Vec3(m[0]), Vec3(m[0])), glm::dot(Vec3(m[1]), Vec3(m[1])),
@@ -278,6 +281,11 @@ SceneRenderer::SceneRenderer() : view_(CameraPose{}, Vec2(720.0f, 1280.0f)) {
         if (rough.mesh.indices.empty() || rough.partEnds.size() != s.partEnds.size()) continue;
         const int roughIndex = uploadMesh({}, rough.mesh, rough.partEnds, true, rough.radius);
         meshes_[static_cast<size_t>(index)].roughMesh = roughIndex;
+        const Shape small = makeSmallShape(name);
+        if (small.mesh.indices.empty() || small.partEnds.size() != s.partEnds.size()) continue;
+        const int smallIndex = uploadMesh({}, small.mesh, small.partEnds, true, small.radius);
+        meshes_[static_cast<size_t>(smallIndex)].roughMesh = roughIndex;
+        meshes_[static_cast<size_t>(index)].smallMesh = smallIndex;
     }
     sphereMesh_ = meshByName_.at("sphere");
     for (const char* flat : {"plane", "disc"})
@@ -440,7 +448,10 @@ void SceneRenderer::addInstance(int mesh, int part, const Mat4& world, const Vec
     if (m.roughMesh >= 0) {
         const float ahead = viewProj_[0][3] * centre.x + viewProj_[1][3] * centre.y +
                             viewProj_[2][3] * centre.z + viewProj_[3][3];
-        if (r * pixelsPerUnit_ < kRoughPixels * ahead) mesh = m.roughMesh;
+        if (r * pixelsPerUnit_ < kRoughPixels * ahead)
+            mesh = m.roughMesh;
+        else if (m.smallMesh >= 0 && r * pixelsPerUnit_ < kSmallPixels * ahead)
+            mesh = m.smallMesh;
     }
     std::vector<Batch>& set = transparent ? transparent_ : collectingStill_ ? still_ : opaque_;
     Instance in;

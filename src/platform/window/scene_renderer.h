@@ -116,6 +116,7 @@ class SceneRenderer {
         // A coarser outline drawn in its place into the shadow map, and in the picture where it is only a
         // few pixels across.
         int roughMesh = -1;
+        int smallMesh = -1;  // fewer sides, for where it is a few dozen pixels across
     };
     struct Batch {
         std::vector<Instance> items;   // in the camera's view

@@ -448,6 +448,29 @@ Shape roughDome() {
     return dome(8);
 }
 
+// Between the two: a round thing a few dozen pixels across (a customer's head) keeps a smooth outline
+// with fewer sides.
+Shape smallSphere() {
+    return sphere(12, 6);
+}
+Shape smallCapsule() {
+    return capsule(12, 3);
+}
+Shape smallCylinder() {
+    return cylinder(12);
+}
+Shape smallCone() {
+    return cone(12);
+}
+Shape smallDome() {
+    return dome(12);
+}
+
+const Entry kSmallShapes[] = {
+    {"sphere", smallSphere}, {"capsule", smallCapsule}, {"cylinder", smallCylinder},
+    {"cone", smallCone},     {"dome", smallDome},
+};
+
 const Entry kShadowShapes[] = {
     {"sphere", roughSphere}, {"capsule", roughCapsule}, {"cylinder", roughCylinder},
     {"cone", roughCone},     {"dome", roughDome},
@@ -466,6 +489,12 @@ const std::vector<std::string>& shapeNames() {
 
 Shape makeShape(std::string_view name) {
     for (const Entry& e : kShapes)
+        if (name == e.name) return e.make();
+    return {};
+}
+
+Shape makeSmallShape(std::string_view name) {
+    for (const Entry& e : kSmallShapes)
         if (name == e.name) return e.make();
     return {};
 }
