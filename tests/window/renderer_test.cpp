@@ -49,9 +49,9 @@ class Rig {
         r.materials().push_back(Material(Color(0.8f, 0.5f, 0.3f, alpha)));
         return o;
     }
-    const RenderStats& draw() {
+    const RenderStats& draw(const Viewport& viewport = Viewport{}) {
         engine_.frame(1.0f / 60.0f);
-        renderer_->draw(*scene_, Viewport{});
+        renderer_->draw(*scene_, viewport);
         return renderer_->stats();
     }
     const SceneRenderer& renderer() const { return *renderer_; }
@@ -142,6 +142,44 @@ std::string checkChurn() {
     if (settled.instances != 2 * static_cast<int>(boxes.size()))
         failures << "settled: " << settled.instances << " instances for " << boxes.size() << " boxes\n";
     return failures.str();
+}
+
+// A still ball that the picture draws with fewer sides in a smaller window (its coarse outline is in
+// the shadow map either way): switching between the two redraws no still shadows.
+std::string checkDetailLevelsKeepStillShadows() {
+    std::ostringstream failures;
+    std::unique_ptr<Rig> rig;
+    try {
+        rig = std::make_unique<Rig>();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "no GL here, nothing checked: %s\n", e.what());
+        return {};
+    }
+    GameObject& ball = rig->box("Ball", Vec3(0, 0.5f, 10));
+    ball.getComponent<MeshRenderer>()->mesh = "sphere";
+    ball.transform().setLocalScale(Vec3(0.3f));
+    const Viewport tall{}, small{0, 0, 360, 600};
+    for (int i = 0; i < 90; ++i) rig->draw(tall);
+    const int tallTriangles = rig->draw(tall).triangles;
+    const int smallTriangles = rig->draw(small).triangles;
+    if (smallTriangles >= tallTriangles)
+        failures << "the ball has as many triangles in the small window (" << smallTriangles << " against "
+                 << tallTriangles << ")\n";
+    int redraws = 0;
+    for (int i = 0; i < 20; ++i) redraws += rig->draw(i % 2 ? tall : small).stillShadowRedraws;
+    if (redraws != 0) failures << "still shadows drawn again " << redraws << " times\n";
+    return failures.str();
+}
+
+TEST(Renderer, AStillObjectChangingDetailOnScreenKeepsTheStillShadows) {
+    EXPECT_EXIT(
+        {
+            const std::string failures = checkDetailLevelsKeepStillShadows();
+            std::fputs(failures.c_str(), stderr);
+            std::fflush(stderr);
+            _exit(failures.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Renderer, DrawsWhatIsThereWhileObjectsComeAndGoAndMove) {

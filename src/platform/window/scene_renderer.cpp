@@ -708,8 +708,12 @@ uint64_t SceneRenderer::stillSignature() const {
     uint64_t h = fnv(1469598103934665603ull, glm::value_ptr(lightViewProj_), sizeof(float) * 16);
     for (size_t i = 0; i < still_.size(); ++i) {
         const Batch& b = still_[i];
-        if (!meshes_[i / kMaxParts].castsShadow) continue;
-        const uint32_t at = static_cast<uint32_t>(i);
+        const Mesh& mesh = meshes_[i / kMaxParts];
+        if (!mesh.castsShadow) continue;
+        // What the shadow map gets: a round mesh's coarse outline whichever version the picture takes,
+        // so a still object growing or shrinking on screen across a detail level redraws nothing.
+        const size_t shadowMesh = mesh.roughMesh >= 0 ? static_cast<size_t>(mesh.roughMesh) : i / kMaxParts;
+        const auto at = static_cast<uint32_t>(shadowMesh * kMaxParts + i % kMaxParts);
         for (const auto* list : {&b.items, &b.unseen})
             for (const Instance& in : *list) {
                 uint64_t one = fnv(1469598103934665603ull, &at, sizeof at);
