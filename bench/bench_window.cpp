@@ -137,11 +137,14 @@ void BM_WindowFrame(benchmark::State& state) {
     rig.renderer->cacheStillShadows = mode == 3;
     Engine& engine = game.engine();
     int redraws = 0;
+    double triangles = 0.0, shadowTriangles = 0.0;
     if (mode > 0)
         engine.onRender = [&](Scene& scene) {
             const gfx::Viewport vp = rig.window->viewport();
             rig.renderer->draw(scene, vp);
             redraws += rig.renderer->stats().stillShadowRedraws;
+            triangles += rig.renderer->stats().triangles;
+            shadowTriangles += rig.renderer->stats().shadowTriangles;
             rig.painter->drawWorld(rig.renderer->worldCanvases(), rig.renderer->looseUi(),
                                    rig.renderer->viewProjection(), rig.renderer->view().pose().rotation);
             rig.painter->drawScreen(scene, vp, Vec2(720, 1280));
@@ -153,6 +156,7 @@ void BM_WindowFrame(benchmark::State& state) {
     }
     glFinish();
     redraws = 0;
+    triangles = shadowTriangles = 0.0;
     std::vector<double> frames, cpu, mainCpu;
     for (auto _ : state) {
         const double c0 = processCpuSeconds(), m0 = mainThreadCpuSeconds();
@@ -176,6 +180,10 @@ void BM_WindowFrame(benchmark::State& state) {
     state.counters["culled"] = rig.renderer->stats().culled;
     state.counters["unseen"] = rig.renderer->stats().unseen;
     state.counters["still_redraws"] = redraws;
+    // Per frame, on average; the shadow pass's include the still scenery's only when it is redrawn.
+    const double drawn = std::max<double>(1.0, static_cast<double>(frames.size()));
+    state.counters["triangles"] = triangles / drawn;
+    state.counters["shadow_triangles"] = shadowTriangles / drawn;
     state.counters["customers"] = game.census().live;
     state.counters["peak_MB"] = static_cast<double>(peakResidentKb()) / 1024.0;
     engine.onRender = nullptr;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "platform/animator.h"
 #include "platform/engine.h"
@@ -19,33 +20,71 @@ namespace resort::gfx {
 namespace {
 
 // Every triangle is wound so that its face normal agrees with its vertices' normals (a reversed face
-// would be culled and leave a hole), indices are in range and parts tile the index list.
+// would be culled and leave a hole), has an area (the software renderer sets up even empty ones),
+// indices are in range and parts tile the index list. A shape's shadow outline is checked the same way,
+// and must cover the same box with the same parts and fewer triangles.
+void expectWellFormed(const Shape& s) {
+    const MeshData& m = s.mesh;
+    ASSERT_FALSE(m.indices.empty());
+    ASSERT_EQ(m.indices.size() % 3, 0u);
+    ASSERT_EQ(m.normals.size(), m.positions.size());
+    ASSERT_EQ(m.uvs.size(), m.positions.size());
+    ASSERT_FALSE(s.partEnds.empty());
+    EXPECT_EQ(s.partEnds.back(), m.indices.size());
+    for (size_t i = 1; i < s.partEnds.size(); ++i) EXPECT_LE(s.partEnds[i - 1], s.partEnds[i]);
+    int reversed = 0, empty = 0;
+    for (size_t t = 0; t < m.indices.size(); t += 3) {
+        for (int k = 0; k < 3; ++k) ASSERT_LT(m.indices[t + k], m.positions.size());
+        const Vec3 a = m.positions[m.indices[t]], b = m.positions[m.indices[t + 1]],
+                   c = m.positions[m.indices[t + 2]];
+        const Vec3 face = glm::cross(b - a, c - a);
+        if (glm::length(face) < 1e-9f) {
+            ++empty;
+            continue;
+        }
+        const Vec3 n = m.normals[m.indices[t]] + m.normals[m.indices[t + 1]] + m.normals[m.indices[t + 2]];
+        if (glm::dot(face, n) <= 0.0f) ++reversed;
+    }
+    EXPECT_EQ(reversed, 0);
+    EXPECT_EQ(empty, 0);
+    for (const Vec3& p : m.positions) EXPECT_LE(glm::length(p), s.radius + 1e-4f);
+}
+
+std::pair<Vec3, Vec3> boundsOf(const MeshData& m) {
+    Vec3 lo(1e9f), hi(-1e9f);
+    for (const Vec3& p : m.positions) {
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+    return {lo, hi};
+}
+
 TEST(ArtKit, EveryShapeIsWellFormedAndWoundOutwards) {
+    int rough = 0;
     for (const std::string& name : shapeNames()) {
         SCOPED_TRACE(name);
         const Shape s = makeShape(name);
-        const MeshData& m = s.mesh;
-        ASSERT_FALSE(m.indices.empty());
-        ASSERT_EQ(m.indices.size() % 3, 0u);
-        ASSERT_EQ(m.normals.size(), m.positions.size());
-        ASSERT_EQ(m.uvs.size(), m.positions.size());
-        ASSERT_FALSE(s.partEnds.empty());
-        EXPECT_EQ(s.partEnds.back(), m.indices.size());
-        for (size_t i = 1; i < s.partEnds.size(); ++i) EXPECT_LE(s.partEnds[i - 1], s.partEnds[i]);
-        int reversed = 0;
-        for (size_t t = 0; t < m.indices.size(); t += 3) {
-            for (int k = 0; k < 3; ++k) ASSERT_LT(m.indices[t + k], m.positions.size());
-            const Vec3 a = m.positions[m.indices[t]], b = m.positions[m.indices[t + 1]],
-                       c = m.positions[m.indices[t + 2]];
-            const Vec3 face = glm::cross(b - a, c - a);
-            if (glm::length(face) < 1e-9f) continue;  // the pole of a sphere
-            const Vec3 n =
-                m.normals[m.indices[t]] + m.normals[m.indices[t + 1]] + m.normals[m.indices[t + 2]];
-            if (glm::dot(face, n) <= 0.0f) ++reversed;
+        expectWellFormed(s);
+        const Shape outline = makeShadowShape(name), small = makeSmallShape(name);
+        ASSERT_EQ(outline.mesh.indices.empty(), small.mesh.indices.empty());
+        if (outline.mesh.indices.empty()) continue;
+        ++rough;
+        const auto [lo, hi] = boundsOf(s.mesh);
+        for (const Shape* coarse : {&small, &outline}) {
+            SCOPED_TRACE(coarse == &small ? "small" : "shadow outline");
+            expectWellFormed(*coarse);
+            EXPECT_EQ(coarse->partEnds.size(), s.partEnds.size());
+            const auto [roughLo, roughHi] = boundsOf(coarse->mesh);
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(roughLo[k], lo[k], 0.02f);
+                EXPECT_NEAR(roughHi[k], hi[k], 0.02f);
+            }
         }
-        EXPECT_EQ(reversed, 0);
-        for (const Vec3& p : m.positions) EXPECT_LE(glm::length(p), s.radius + 1e-4f);
+        EXPECT_LT(small.mesh.indices.size(), s.mesh.indices.size());
+        EXPECT_LT(outline.mesh.indices.size(), small.mesh.indices.size());
     }
+    EXPECT_GE(rough, 2) << "the sphere and capsule, which the characters are made of, have outlines";
+    EXPECT_TRUE(makeShadowShape("no such shape").mesh.indices.empty());
 }
 
 // Faces point out of the solid shapes and the canopy's top faces up, so the culled side is the hidden one.

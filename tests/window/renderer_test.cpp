@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/camera.h"
 #include "platform/engine.h"
@@ -48,12 +49,13 @@ class Rig {
         r.materials().push_back(Material(Color(0.8f, 0.5f, 0.3f, alpha)));
         return o;
     }
-    const RenderStats& draw() {
+    const RenderStats& draw(const Viewport& viewport = Viewport{}) {
         engine_.frame(1.0f / 60.0f);
-        renderer_->draw(*scene_, Viewport{});
+        renderer_->draw(*scene_, viewport);
         return renderer_->stats();
     }
     const SceneRenderer& renderer() const { return *renderer_; }
+    Scene& scene() { return *scene_; }
 
   private:
     Engine engine_;
@@ -100,6 +102,95 @@ std::string checkViewAndShadowCulling() {
     expect(all.unseen == 2, "the overhead box is still the only unseen caster", all.unseen);
     expect(all.culled >= 4, "both boxes behind the camera are left out", all.culled);
     return failures.str();
+}
+
+// Objects come and go every frame (their addresses are taken again by new ones) and the tree is
+// reordered: each frame draws exactly what is there, also after the renderer lets go of what it kept
+// for objects that are gone.
+std::string checkChurn() {
+    std::ostringstream failures;
+    std::unique_ptr<Rig> rig;
+    try {
+        rig = std::make_unique<Rig>();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "no GL here, nothing checked: %s\n", e.what());
+        return {};
+    }
+    std::vector<GameObject*> boxes;
+    int made = 0;
+    auto add = [&] {
+        const float x = static_cast<float>(made % 7) * 0.5f - 1.5f,
+                    z = static_cast<float>((made / 7) % 7) + 6.0f;
+        boxes.push_back(&rig->box(("Box" + std::to_string(made++)).c_str(), Vec3(x, 0.5f, z)));
+    };
+    GameObject* holders[2] = {&rig->scene().createObject("HolderA"), &rig->scene().createObject("HolderB")};
+    for (int i = 0; i < 30; ++i) add();
+    for (int frame = 0; frame < 40; ++frame) {
+        for (int i = 0; i < 8; ++i) {
+            rig->scene().destroy(*boxes.front());
+            boxes.erase(boxes.begin());
+        }
+        for (int i = 0; i < 8; ++i) add();
+        // A box moves between holders: the objects after it in the walk change places.
+        boxes[static_cast<size_t>(frame % 20)]->transform().setParent(&holders[frame % 2]->transform());
+        const RenderStats& stats = rig->draw();
+        if (stats.instances != 2 * static_cast<int>(boxes.size()))
+            failures << "frame " << frame << ": " << stats.instances << " instances for " << boxes.size()
+                     << " boxes\n";
+    }
+    const RenderStats& settled = rig->draw();
+    if (settled.instances != 2 * static_cast<int>(boxes.size()))
+        failures << "settled: " << settled.instances << " instances for " << boxes.size() << " boxes\n";
+    return failures.str();
+}
+
+// A still ball that the picture draws with fewer sides in a smaller window (its coarse outline is in
+// the shadow map either way): switching between the two redraws no still shadows.
+std::string checkDetailLevelsKeepStillShadows() {
+    std::ostringstream failures;
+    std::unique_ptr<Rig> rig;
+    try {
+        rig = std::make_unique<Rig>();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "no GL here, nothing checked: %s\n", e.what());
+        return {};
+    }
+    GameObject& ball = rig->box("Ball", Vec3(0, 0.5f, 10));
+    ball.getComponent<MeshRenderer>()->mesh = "sphere";
+    ball.transform().setLocalScale(Vec3(0.3f));
+    const Viewport tall{}, small{0, 0, 360, 600};
+    for (int i = 0; i < 90; ++i) rig->draw(tall);
+    const int tallTriangles = rig->draw(tall).triangles;
+    const int smallTriangles = rig->draw(small).triangles;
+    if (smallTriangles >= tallTriangles)
+        failures << "the ball has as many triangles in the small window (" << smallTriangles << " against "
+                 << tallTriangles << ")\n";
+    int redraws = 0;
+    for (int i = 0; i < 20; ++i) redraws += rig->draw(i % 2 ? tall : small).stillShadowRedraws;
+    if (redraws != 0) failures << "still shadows drawn again " << redraws << " times\n";
+    return failures.str();
+}
+
+TEST(Renderer, AStillObjectChangingDetailOnScreenKeepsTheStillShadows) {
+    EXPECT_EXIT(
+        {
+            const std::string failures = checkDetailLevelsKeepStillShadows();
+            std::fputs(failures.c_str(), stderr);
+            std::fflush(stderr);
+            _exit(failures.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(Renderer, DrawsWhatIsThereWhileObjectsComeAndGoAndMove) {
+    EXPECT_EXIT(
+        {
+            const std::string failures = checkChurn();
+            std::fputs(failures.c_str(), stderr);
+            std::fflush(stderr);
+            _exit(failures.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Renderer, OutOfViewCastersFeedOnlyTheShadowMapAndOnlyWhenTheirShadowCanReachTheView) {

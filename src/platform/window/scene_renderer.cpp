@@ -24,12 +24,11 @@ namespace {
 // The vertex shaders' inputs are declared from the attribute tables (see attributeDeclarations).
 const char* kVertex = R"(
 uniform mat4 uViewProj;
-uniform mat4 uLight;
-out vec3 vNormal;
+uniform vec3 uSunDir;
 out vec2 vUv;
 out vec4 vColor;
-out vec3 vShadow;
 out vec3 vWorld;
+out vec2 vLight;
 flat out vec2 vLayer;
 void main() {
     mat4 m = mat4(iM0, iM1, iM2, iM3);
@@ -37,11 +36,13 @@ void main() {
     // Cofactor matrix: transforms normals correctly under non-uniform scale.
     vec3 c0 = cross(m[1].xyz, m[2].xyz);
     mat3 cof = mat3(c0, cross(m[2].xyz, m[0].xyz), cross(m[0].xyz, m[1].xyz));
-    vNormal = cof * aNormal * sign(dot(m[0].xyz, c0));
+    vec3 n = normalize(cof * aNormal * sign(dot(m[0].xyz, c0)));
+    // Lit per vertex: the art is faceted or small, and every value a pixel interpolates costs the
+    // software renderer on the game's thread for each triangle it sets up.
+    vLight = vec2(n.y * 0.5 + 0.5, clamp(dot(n, uSunDir) * 0.75 + 0.25, 0.0, 1.0));
     vUv = aUv * iST.xy + iST.zw;
     vColor = iColor;
     vWorld = w.xyz;
-    vShadow = (uLight * w).xyz * 0.5 + 0.5;
     vLayer = iMisc.xz;
     gl_Position = uViewProj * w;
 }
@@ -50,7 +51,8 @@ void main() {
 const char* kFragment = R"(
 uniform mediump sampler2DArray uTex;
 uniform highp sampler2DShadow uShadowMap;
-uniform vec3 uSunDir;
+uniform mat4 uLight;
+uniform vec3 uSunReflect;
 uniform vec3 uSunColor;
 uniform vec3 uSky;
 uniform vec3 uGround;
@@ -59,11 +61,10 @@ uniform vec3 uFog;
 uniform vec2 uFogRange;
 uniform float uTime;
 uniform float uShadowLight;
-in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
-in vec3 vShadow;
 in vec3 vWorld;
+in vec2 vLight;
 flat in vec2 vLayer;
 out vec4 outColor;
 void main() {
@@ -72,18 +73,19 @@ void main() {
     if (water) uv += vec2(sin(uTime * 0.5 + vWorld.z * 0.2) * 0.04, uTime * 0.06);
     vec4 t = texture(uTex, vec3(uv, vLayer.x));
     vec3 base = t.rgb * 2.0 * mix(vec3(1.0), vColor.rgb, t.a);
-    vec3 n = normalize(vNormal);
-    float lit = clamp(dot(n, uSunDir) * 0.75 + 0.25, 0.0, 1.0);
+    // uLight takes the world into the shadow map's texture space (0..1 on each axis).
+    vec3 s = (uLight * vec4(vWorld, 1.0)).xyz;
     float shade = 1.0;
-    if (all(greaterThan(vShadow, vec3(0.0))) && all(lessThan(vShadow, vec3(1.0))))
-        shade = texture(uShadowMap, vShadow - vec3(0.0, 0.0, 0.0015));
-    vec3 ambient = mix(uGround, uSky, n.y * 0.5 + 0.5);
-    vec3 c = base * (ambient + uSunColor * lit * mix(uShadowLight, 1.0, shade));
+    if (all(greaterThan(s, vec3(0.0))) && all(lessThan(s, vec3(1.0))))
+        shade = texture(uShadowMap, s - vec3(0.0, 0.0, 0.0015));
+    vec3 ambient = mix(uGround, uSky, vLight.x);
+    vec3 c = base * (ambient + uSunColor * vLight.y * mix(uShadowLight, 1.0, shade));
     if (water) {
+        // Water lies flat, so the sun's reflection off it is the same everywhere (uSunReflect). Its maths
+        // runs for every pixel (the software renderer executes both sides of a branch), so it is kept
+        // cheap: the 40th power by squaring, the glints' cells hashed in integers.
         vec3 view = normalize(uCamPos - vWorld);
-        // The water's maths runs for every pixel (the software renderer executes both sides of a branch),
-        // so it is kept cheap: the 40th power by squaring, the glints' cells hashed in integers.
-        float s1 = max(dot(reflect(-uSunDir, n), view), 0.0);
+        float s1 = max(dot(uSunReflect, view), 0.0);
         float s2 = s1 * s1, s4 = s2 * s2, s8 = s4 * s4, s32 = s8 * s8 * s8 * s8;
         uvec2 cell = uvec2(ivec2(floor(vWorld.xz * 3.0 + uTime * 0.7)));
         uint h = (cell.x * 0x27d4eb2du) ^ (cell.y * 0x165667b1u);
@@ -118,6 +120,11 @@ const Vec3 kSunDir = glm::normalize(Vec3(-0.45f, 1.0f, -0.55f));
 const Vec3 kSunColor(0.64f, 0.6f, 0.52f);
 const Vec3 kSky(0.53f, 0.80f, 0.95f);
 constexpr float kParticleCount = 18.0f;
+// Below this radius on screen, in pixels, a round mesh is drawn with its coarse outline.
+constexpr float kRoughPixels = 5.0f;
+// Below this one, with its small version (a twelve-sided outline strays from the circle by a third of a
+// pixel at this size).
+constexpr float kSmallPixels = 14.0f;
 
 float maxScale(const Mat4& m) {
     return std::sqrt(std::max({glm::dot(Vec3(m[0]), Vec3(m[0])), glm::dot(Vec3(m[1]), Vec3(m[1])),
@@ -190,6 +197,7 @@ SceneRenderer::SceneRenderer() : view_(CameraPose{}, Vec2(720.0f, 1280.0f)) {
     uLight_ = glGetUniformLocation(program_, "uLight");
     uTime_ = glGetUniformLocation(program_, "uTime");
     uSunDir_ = glGetUniformLocation(program_, "uSunDir");
+    uSunReflect_ = glGetUniformLocation(program_, "uSunReflect");
     uSunColor_ = glGetUniformLocation(program_, "uSunColor");
     uSky_ = glGetUniformLocation(program_, "uSky");
     uGround_ = glGetUniformLocation(program_, "uGround");
@@ -225,11 +233,13 @@ SceneRenderer::SceneRenderer() : view_(CameraPose{}, Vec2(720.0f, 1280.0f)) {
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_REPEAT);
 
-    // Shadow map: depth only, compared in the sampler (filtered, so edges come out soft).
+    // Shadow map: depth only, compared in the sampler (filtered, so edges come out soft). Sixteen bits
+    // resolve millimetres over the light's box, far finer than the comparison's bias, and halve what the
+    // still scenery's copy moves each frame.
     glGenTextures(1, &shadowTex_);
     glBindTexture(GL_TEXTURE_2D, shadowTex_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
-                 GL_UNSIGNED_INT, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_SHORT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -248,8 +258,8 @@ SceneRenderer::SceneRenderer() : view_(CameraPose{}, Vec2(720.0f, 1280.0f)) {
     }
     glGenTextures(1, &stillShadowTex_);
     glBindTexture(GL_TEXTURE_2D, stillShadowTex_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
-                 GL_UNSIGNED_INT, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_SHORT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glGenFramebuffers(1, &stillShadowFbo_);
@@ -266,7 +276,16 @@ SceneRenderer::SceneRenderer() : view_(CameraPose{}, Vec2(720.0f, 1280.0f)) {
     glGenBuffers(1, &instanceVbo_);
     for (const std::string& name : shapeNames()) {
         const Shape s = makeShape(name);
-        uploadMesh(name, s.mesh, s.partEnds, s.castsShadow, s.radius);
+        const int index = uploadMesh(name, s.mesh, s.partEnds, s.castsShadow, s.radius);
+        const Shape rough = makeShadowShape(name);
+        if (rough.mesh.indices.empty() || rough.partEnds.size() != s.partEnds.size()) continue;
+        const int roughIndex = uploadMesh({}, rough.mesh, rough.partEnds, true, rough.radius);
+        meshes_[static_cast<size_t>(index)].roughMesh = roughIndex;
+        const Shape small = makeSmallShape(name);
+        if (small.mesh.indices.empty() || small.partEnds.size() != s.partEnds.size()) continue;
+        const int smallIndex = uploadMesh({}, small.mesh, small.partEnds, true, small.radius);
+        meshes_[static_cast<size_t>(smallIndex)].roughMesh = roughIndex;
+        meshes_[static_cast<size_t>(index)].smallMesh = smallIndex;
     }
     sphereMesh_ = meshByName_.at("sphere");
     for (const char* flat : {"plane", "disc"})
@@ -333,7 +352,7 @@ int SceneRenderer::uploadMesh(const std::string& name, const MeshData& mesh,
     if (m.parts.empty()) m.parts.emplace_back(0, static_cast<uint32_t>(mesh.indices.size()));
     meshes_.push_back(std::move(m));
     const int index = static_cast<int>(meshes_.size() - 1);
-    meshByName_[name] = index;
+    if (!name.empty()) meshByName_[name] = index;
     opaque_.resize(meshes_.size() * kMaxParts);
     transparent_.resize(meshes_.size() * kMaxParts);
     still_.resize(meshes_.size() * kMaxParts);
@@ -425,6 +444,15 @@ void SceneRenderer::addInstance(int mesh, int part, const Mat4& world, const Vec
         ++stats_.culled;
         return;
     }
+    // Small on screen (a customer's eyes, a ball far off): the coarse outline reads the same there.
+    if (m.roughMesh >= 0) {
+        const float ahead = viewProj_[0][3] * centre.x + viewProj_[1][3] * centre.y +
+                            viewProj_[2][3] * centre.z + viewProj_[3][3];
+        if (r * pixelsPerUnit_ < kRoughPixels * ahead)
+            mesh = m.roughMesh;
+        else if (m.smallMesh >= 0 && r * pixelsPerUnit_ < kSmallPixels * ahead)
+            mesh = m.smallMesh;
+    }
     std::vector<Batch>& set = transparent ? transparent_ : collectingStill_ ? still_ : opaque_;
     Instance in;
     std::memcpy(in.model, glm::value_ptr(world), sizeof in.model);
@@ -444,6 +472,15 @@ void SceneRenderer::addInstance(int mesh, int part, const Mat4& world, const Vec
     ++stats_.instances;
 }
 
+int SceneRenderer::layerOf(const std::string& texture) {
+    if (texture.empty()) return 0;
+    if (auto it = layers_.find(std::string_view(texture)); it != layers_.end()) return it->second;
+    // Names come from the scene and the game's materials, a few dozen; should a game ever make them up
+    // as it goes, the memo starts again rather than grow.
+    if (layers_.size() >= 256) layers_.clear();
+    return layers_.emplace(texture, textureLayer(texture)).first->second;
+}
+
 void SceneRenderer::addRenderer(const MeshRenderer& r, const Mat4& world, const Material* inherited,
                                 float blend) {
     const int mesh = meshIndex(r.mesh);
@@ -456,7 +493,7 @@ void SceneRenderer::addRenderer(const MeshRenderer& r, const Mat4& world, const 
         const Vec4 st(map.scale, map.offset);
         const Material& tint = inherited && !mat.hasColor(Material::kBaseColor) ? *inherited : mat;
         addInstance(mesh, static_cast<int>(part), world, tint.color(Material::kBaseColor), st,
-                    textureLayer(map.texture), blend);
+                    layerOf(map.texture), blend);
     }
 }
 
@@ -514,25 +551,41 @@ const std::vector<SceneRenderer::Drawn>& SceneRenderer::drawnOf(GameObject& o, D
     return out;
 }
 
+SceneRenderer::DrawnEntry& SceneRenderer::entryOf(GameObject& o) {
+    // An entry made this walk has no object yet; it is claimed by the caller before the walk goes on.
+    const size_t at = walkAt_++;
+    if (at < walk_.size() && walk_[at]->object == &o) return *walk_[at];
+    DrawnEntry& entry = drawn_[&o];
+    if (at < walk_.size())
+        walk_[at] = &entry;
+    else
+        walk_.push_back(&entry);
+    return entry;
+}
+
 void SceneRenderer::collect(GameObject& o, const Mat4& parentWorld, const Character& character, bool inCanvas,
                             int depth, bool parentStill) {
     if (!o.activeSelf()) return;
     const Transform& t = o.transform();
     Vec3 position = t.localPosition();
     Quat rotation = t.localRotation();
-    if (character.pose) {
-        for (const Animator::PosedPart& pp : character.animator->posedParts()) {
-            if (pp.transform != &t) continue;
-            const PartPose pose = partPose(pp.part, *character.pose);
+    // A part is posed by the name the character gives it, as Animator::posedParts lists them; asked of
+    // the name here, on the walk that reaches every part anyway, because that list is found again
+    // whenever anything in the scene is made or destroyed (every frame of a busy resort).
+    bool posed = character.posed;
+    if (character.pose && posed) {
+        if (o.destroyed()) {
+            posed = false;
+        } else if (const PosePart part = character.animator->partNamed(o.name()); part != PosePart::None) {
+            const PartPose pose = partPose(part, *character.pose);
             position += pose.offset;
             rotation = rotation * pose.rotation;
-            break;
         }
     }
     const Mat4 world = parentWorld * poseMatrix(position, rotation, t.localScale());
     // Still: outside every character and unmoved for a second; a tween or a walk keeps it moving. (One
     // look-up per object: the map's entries stay put while children add theirs.)
-    DrawnEntry& entry = drawn_[&o];
+    DrawnEntry& entry = entryOf(o);
     if (entry.object != &o || entry.poseVersion != t.poseVersion()) {
         entry.poseVersion = t.poseVersion();
         entry.movedAtFrame = frame_;
@@ -541,6 +594,7 @@ void SceneRenderer::collect(GameObject& o, const Mat4& parentWorld, const Charac
     collectingStill_ = !character.animator && parentStill && frame_ - entry.movedAtFrame > kStillFrames;
     const bool still = collectingStill_;
     Character inner = character;
+    inner.posed = posed;
     bool childInCanvas = inCanvas;
     for (const Drawn& d : drawnOf(o, entry)) {
         if (!d.component->enabled()) continue;
@@ -561,7 +615,10 @@ void SceneRenderer::collect(GameObject& o, const Mat4& parentWorld, const Charac
                 const auto& a = static_cast<const Animator&>(*d.component);
                 inner.animator = &a;
                 inner.pose = &poser_.state(a);
-                const MeshRenderer* skin = a.bodyRenderer();
+                inner.posed = true;
+                // The body child, as Animator::bodyRenderer finds it (without its scene-wide re-search).
+                const GameObject* body = o.findChild(a.bodyPart);
+                const MeshRenderer* skin = body ? body->getComponent<MeshRenderer>() : nullptr;
                 inner.inherited = skin ? skin->findMaterial(0) : nullptr;
                 break;
             }
@@ -621,12 +678,16 @@ void SceneRenderer::drawBatches(bool shadowPass, int kind) {
                 const Batch& b = set[mi * kMaxParts + part];
                 const size_t count = b.items.size() + (shadowPass ? b.unseen.size() : 0);
                 if (count == 0) continue;
-                bindInstances(mesh, b.offset);
+                const Mesh& drawn =
+                    shadowPass && mesh.roughMesh >= 0 ? meshes_[static_cast<size_t>(mesh.roughMesh)] : mesh;
+                bindInstances(drawn, b.offset);
                 glDrawElementsInstanced(
-                    GL_TRIANGLES, static_cast<GLsizei>(mesh.parts[part].second), GL_UNSIGNED_INT,
-                    reinterpret_cast<void*>(static_cast<uintptr_t>(mesh.parts[part].first) * 4),
+                    GL_TRIANGLES, static_cast<GLsizei>(drawn.parts[part].second), GL_UNSIGNED_INT,
+                    reinterpret_cast<void*>(static_cast<uintptr_t>(drawn.parts[part].first) * 4),
                     static_cast<GLsizei>(count));
                 ++(shadowPass ? stats_.shadowDraws : stats_.draws);
+                (shadowPass ? stats_.shadowTriangles : stats_.triangles) +=
+                    static_cast<int>(drawn.parts[part].second / 3 * count);
             }
         }
 }
@@ -647,8 +708,12 @@ uint64_t SceneRenderer::stillSignature() const {
     uint64_t h = fnv(1469598103934665603ull, glm::value_ptr(lightViewProj_), sizeof(float) * 16);
     for (size_t i = 0; i < still_.size(); ++i) {
         const Batch& b = still_[i];
-        if (!meshes_[i / kMaxParts].castsShadow) continue;
-        const uint32_t at = static_cast<uint32_t>(i);
+        const Mesh& mesh = meshes_[i / kMaxParts];
+        if (!mesh.castsShadow) continue;
+        // What the shadow map gets: a round mesh's coarse outline whichever version the picture takes,
+        // so a still object growing or shrinking on screen across a detail level redraws nothing.
+        const size_t shadowMesh = mesh.roughMesh >= 0 ? static_cast<size_t>(mesh.roughMesh) : i / kMaxParts;
+        const auto at = static_cast<uint32_t>(shadowMesh * kMaxParts + i % kMaxParts);
         for (const auto* list : {&b.items, &b.unseen})
             for (const Instance& in : *list) {
                 uint64_t one = fnv(1469598103934665603ull, &at, sizeof at);
@@ -731,6 +796,7 @@ void SceneRenderer::draw(Scene& scene, const Viewport& vp) {
         const float length = glm::length(Vec3(plane));
         if (length > 0.0f) plane /= length;
     }
+    pixelsPerUnit_ = view_.projectionMatrix()[1][1] * static_cast<float>(vp.height) * 0.5f;
     readLight(scene);
     fitShadow();
 
@@ -743,8 +809,11 @@ void SceneRenderer::draw(Scene& scene, const Viewport& vp) {
     looseUi_.clear();
     poser_.begin(time_);
     // What each object draws is sorted out once; entries of objects that are gone are let go now and then.
-    if (drawn_.size() > 2 * scene.objectCount() + 64)
+    if (drawn_.size() > 2 * scene.objectCount() + 64) {
         std::erase_if(drawn_, [](const auto& kv) { return !kv.second.object; });
+        walk_.clear();
+    }
+    walkAt_ = 0;
     for (GameObject* root : scene.roots())
         if (root && !root->destroyed()) collect(*root, Mat4(1.0f), Character{}, false, 0);
     poser_.end();
@@ -769,9 +838,13 @@ void SceneRenderer::draw(Scene& scene, const Viewport& vp) {
 
     glUseProgram(program_);
     glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, glm::value_ptr(viewProj_));
-    glUniformMatrix4fv(uLight_, 1, GL_FALSE, glm::value_ptr(lightViewProj_));
+    // The light's clip space to the shadow map's texture space.
+    const Mat4 toTexture = glm::translate(Mat4(1.0f), Vec3(0.5f)) * glm::scale(Mat4(1.0f), Vec3(0.5f));
+    glUniformMatrix4fv(uLight_, 1, GL_FALSE, glm::value_ptr(toTexture * lightViewProj_));
     glUniform1f(uTime_, static_cast<float>(std::fmod(time_, 1000.0)));
     glUniform3fv(uSunDir_, 1, glm::value_ptr(sunDir_));
+    const Vec3 sunReflect = glm::reflect(-sunDir_, Vec3(0.0f, 1.0f, 0.0f));
+    glUniform3fv(uSunReflect_, 1, glm::value_ptr(sunReflect));
     glUniform3fv(uSunColor_, 1, glm::value_ptr(sunColor_));
     glUniform3f(uSky_, 0.42f, 0.46f, 0.54f);
     glUniform3f(uGround_, 0.36f, 0.33f, 0.3f);

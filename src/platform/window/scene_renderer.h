@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -63,6 +64,9 @@ struct RenderStats {
     int draws = 0;
     int shadowDraws = 0;
     int stillShadowRedraws = 0;  // times the still scenery's shadows were drawn again
+    // Triangles handed to the driver, which sets each one up on the game's thread.
+    int triangles = 0;
+    int shadowTriangles = 0;
 };
 
 class SceneRenderer {
@@ -109,6 +113,10 @@ class SceneRenderer {
         bool castsShadow = true;
         bool drawLast = false;  // ground planes: drawn after everything they would hide
         float radius = 1.0f;
+        // A coarser outline drawn in its place into the shadow map, and in the picture where it is only a
+        // few pixels across.
+        int roughMesh = -1;
+        int smallMesh = -1;  // fewer sides, for where it is a few dozen pixels across
     };
     struct Batch {
         std::vector<Instance> items;   // in the camera's view
@@ -117,6 +125,14 @@ class SceneRenderer {
     };
 
     int meshIndex(const std::string& name);
+    // textureLayer, remembered by name: the name is matched by pieces, which is slow to do for every
+    // textured part every frame.
+    int layerOf(const std::string& texture);
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, int, NameHash, std::equal_to<>> layers_;
     int uploadMesh(const std::string& name, const MeshData& mesh, const std::vector<uint32_t>& partEnds,
                    bool castsShadow, float radius);
     // The character an object is drawn inside: its Animator, its pose this frame, and what a colourless
@@ -125,6 +141,8 @@ class SceneRenderer {
         const Animator* animator = nullptr;
         const PoseState* pose = nullptr;
         const Material* inherited = nullptr;
+        // Off below an object destroyed this frame: the character no longer counts its parts there.
+        bool posed = true;
     };
     // The components of an object that draw something, in order.
     struct Drawn {
@@ -157,8 +175,8 @@ class SceneRenderer {
     void bindInstances(const Mesh& mesh, GLintptr offset);
 
     GLuint program_ = 0, shadowProgram_ = 0;
-    GLint uViewProj_ = -1, uLight_ = -1, uTime_ = -1, uSunDir_ = -1, uSunColor_ = -1, uSky_ = -1,
-          uGround_ = -1, uCamPos_ = -1, uFog_ = -1, uFogRange_ = -1, uTex_ = -1, uShadowMap_ = -1,
+    GLint uViewProj_ = -1, uLight_ = -1, uTime_ = -1, uSunDir_ = -1, uSunReflect_ = -1, uSunColor_ = -1,
+          uSky_ = -1, uGround_ = -1, uCamPos_ = -1, uFog_ = -1, uFogRange_ = -1, uTex_ = -1, uShadowMap_ = -1,
           uShadowLight_ = -1, uCasterLight_ = -1;
     GLuint textures_ = 0, shadowTex_ = 0, shadowFbo_ = 0, instanceVbo_ = 0;
     // The still scenery's shadows, drawn again only when the light's box or the still set changes, and
@@ -178,10 +196,17 @@ class SceneRenderer {
     std::vector<WorldCanvas> worldCanvases_;
     std::vector<LooseUi> looseUi_;
     std::unordered_map<const GameObject*, DrawnEntry> drawn_;
+    // The entries in the order the last walk met their objects: the scene's tree changes seldom, so the
+    // next walk mostly finds its object's entry at the same place without a hash look-up. (Map nodes
+    // stay put; the list is emptied whenever entries are let go.)
+    std::vector<DrawnEntry*> walk_;
+    size_t walkAt_ = 0;
+    DrawnEntry& entryOf(GameObject& object);
     Poser poser_;
     CameraView view_;
     Mat4 viewProj_{1.0f}, lightViewProj_{1.0f};
-    Vec4 viewPlanes_[6];  // the camera's frustum, normals inwards
+    Vec4 viewPlanes_[6];          // the camera's frustum, normals inwards
+    float pixelsPerUnit_ = 1.0f;  // on screen, at a distance of one unit ahead
     std::vector<Instance> staging_;
     Mat4 lightView_{1.0f};
     Ref<Light> light_;

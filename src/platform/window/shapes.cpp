@@ -139,17 +139,19 @@ void lathe(Builder& b, const std::vector<Vec2>& profile, int n, float vScale = 1
         for (uint32_t i = 0; i < static_cast<uint32_t>(n); ++i) {
             const uint32_t a = grid[r * w + i], bb = grid[r * w + i + 1], c = grid[(r + 1) * w + i + 1],
                            d = grid[(r + 1) * w + i];
-            b.tri(a, bb, c);
-            b.tri(a, c, d);
+            // At a pole (a ring of radius 0) one triangle of each pair has no area; the software
+            // renderer would still set it up.
+            if (profile[r].x != 0.0f) b.tri(a, bb, c);
+            if (profile[r + 1].x != 0.0f) b.tri(a, c, d);
         }
 }
 
-Shape cylinder() {
+Shape cylinder(int sides) {
     Builder b;
-    disc(b, 1.0f, 0.5f, 16, true);
-    disc(b, -1.0f, 0.5f, 16, false);
+    disc(b, 1.0f, 0.5f, sides, true);
+    disc(b, -1.0f, 0.5f, sides, false);
     b.endPart();
-    lathe(b, {{0.5f, -1.0f}, {0.5f, 1.0f}}, 16);
+    lathe(b, {{0.5f, -1.0f}, {0.5f, 1.0f}}, sides);
     return b.finish();
 }
 
@@ -162,23 +164,23 @@ std::vector<Vec2> arc(float radius, float cy, float from, float to, int steps) {
     return out;
 }
 
-Shape sphere() {
+Shape sphere(int sides, int rings) {
     Builder b;
-    std::vector<Vec2> p = arc(0.5f, 0.0f, -kPi / 2, kPi / 2, 8);
+    std::vector<Vec2> p = arc(0.5f, 0.0f, -kPi / 2, kPi / 2, rings);
     p.front().x = 0.0f;
     p.back().x = 0.0f;
-    lathe(b, p, 16);
+    lathe(b, p, sides);
     return b.finish();
 }
 
-Shape capsule() {
+Shape capsule(int sides, int capRings) {
     Builder b;
-    std::vector<Vec2> p = arc(0.5f, -0.5f, -kPi / 2, 0.0f, 4);
-    const std::vector<Vec2> top = arc(0.5f, 0.5f, 0.0f, kPi / 2, 4);
+    std::vector<Vec2> p = arc(0.5f, -0.5f, -kPi / 2, 0.0f, capRings);
+    const std::vector<Vec2> top = arc(0.5f, 0.5f, 0.0f, kPi / 2, capRings);
     p.insert(p.end(), top.begin(), top.end());
     p.front().x = 0.0f;
     p.back().x = 0.0f;
-    lathe(b, p, 16);
+    lathe(b, p, sides);
     return b.finish();
 }
 
@@ -203,21 +205,21 @@ Shape flatDisc() {
     return b.finish(false);
 }
 
-Shape cone() {
+Shape cone(int sides) {
     Builder b;
-    disc(b, -1.0f, 0.5f, 16, false);
+    disc(b, -1.0f, 0.5f, sides, false);
     b.endPart();
-    lathe(b, {{0.5f, -1.0f}, {0.25f, 0.0f}, {0.0f, 1.0f}}, 16);
+    lathe(b, {{0.5f, -1.0f}, {0.25f, 0.0f}, {0.0f, 1.0f}}, sides);
     return b.finish();
 }
 
-Shape dome() {
+Shape dome(int sides) {
     Builder b;
-    disc(b, 0.0f, 0.5f, 16, false);
+    disc(b, 0.0f, 0.5f, sides, false);
     b.endPart();
     std::vector<Vec2> p = arc(0.5f, 0.0f, 0.0f, kPi / 2, 5);
     p.back().x = 0.0f;
-    lathe(b, p, 16);
+    lathe(b, p, sides);
     return b.finish();
 }
 
@@ -405,11 +407,73 @@ struct Entry {
     Shape (*make)();
 };
 
+Shape cylinder() {
+    return cylinder(16);
+}
+Shape sphere() {
+    return sphere(16, 8);
+}
+Shape capsule() {
+    return capsule(16, 4);
+}
+Shape cone() {
+    return cone(16);
+}
+Shape dome() {
+    return dome(16);
+}
+
 const Entry kShapes[] = {
     {"box", box},     {"cylinder", cylinder}, {"sphere", sphere}, {"capsule", capsule}, {"plane", plane},
     {"quad", quad},   {"disc", flatDisc},     {"cone", cone},     {"dome", dome},       {"torus", torus},
     {"wedge", wedge}, {"halfpipe", halfPipe}, {"canopy", canopy}, {"sunbed", sunbed},   {"note", note},
     {"frond", frond}, {"banana", banana},
+};
+
+// A shadow map texel covers several centimetres of ground, so a round caster's outline needs only a
+// few sides there; the parts match the full shape's one for one.
+Shape roughSphere() {
+    return sphere(8, 4);
+}
+Shape roughCapsule() {
+    return capsule(8, 2);
+}
+Shape roughCylinder() {
+    return cylinder(8);
+}
+Shape roughCone() {
+    return cone(8);
+}
+Shape roughDome() {
+    return dome(8);
+}
+
+// Between the two: a round thing a few dozen pixels across (a customer's head) keeps a smooth outline
+// with fewer sides.
+Shape smallSphere() {
+    return sphere(12, 6);
+}
+Shape smallCapsule() {
+    return capsule(12, 3);
+}
+Shape smallCylinder() {
+    return cylinder(12);
+}
+Shape smallCone() {
+    return cone(12);
+}
+Shape smallDome() {
+    return dome(12);
+}
+
+const Entry kSmallShapes[] = {
+    {"sphere", smallSphere}, {"capsule", smallCapsule}, {"cylinder", smallCylinder},
+    {"cone", smallCone},     {"dome", smallDome},
+};
+
+const Entry kShadowShapes[] = {
+    {"sphere", roughSphere}, {"capsule", roughCapsule}, {"cylinder", roughCylinder},
+    {"cone", roughCone},     {"dome", roughDome},
 };
 
 }  // namespace
@@ -425,6 +489,18 @@ const std::vector<std::string>& shapeNames() {
 
 Shape makeShape(std::string_view name) {
     for (const Entry& e : kShapes)
+        if (name == e.name) return e.make();
+    return {};
+}
+
+Shape makeSmallShape(std::string_view name) {
+    for (const Entry& e : kSmallShapes)
+        if (name == e.name) return e.make();
+    return {};
+}
+
+Shape makeShadowShape(std::string_view name) {
+    for (const Entry& e : kShadowShapes)
         if (name == e.name) return e.make();
     return {};
 }

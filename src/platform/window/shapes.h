@@ -23,6 +23,12 @@ struct Shape {
 const std::vector<std::string>& shapeNames();
 // The shape of that name; empty mesh for an unknown name.
 Shape makeShape(std::string_view name);
+// A coarser outline of that shape for drawing its shadow, with the same parts; an empty mesh when the
+// shape has none (its own mesh is drawn).
+Shape makeShadowShape(std::string_view name);
+// The shape with fewer sides, for where it is small on screen; the same parts, and an empty mesh for the
+// same names as makeShadowShape.
+Shape makeSmallShape(std::string_view name);
 
 // Registers the shaped meshes (the ones with blend shapes especially) with the engine's mesh registry,
 // so SkinnedMeshRenderer can find their blend shapes by name. Names already registered are kept.
