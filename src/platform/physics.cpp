@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 #include "platform/engine.h"
 #include "platform/scene.h"
@@ -164,7 +163,7 @@ struct Slot {
     Vec3 builtCenter{0.0f};
     uint64_t poseVersion = 0;
     uint32_t serial = 0;
-    uint32_t epoch = 0;  // bumps when the Bullet pose or shape changes; exact tests are cached on it
+    uint64_t changedAt = 0;  // the step its Bullet pose or shape last changed; exact tests are cached on it
     State state = State::Free;
     Kind kind = Kind::Static;
     bool rebuild = false;
@@ -191,12 +190,22 @@ struct Event {
     Contact contact;
 };
 
-struct CachedTest {
-    uint32_t loEpoch = 0;
-    uint32_t hiEpoch = 0;
-    uint32_t stamp = 0;
-    bool overlap = false;
-};
+// A pair's last exact test lives in the broadphase pair itself (the word Bullet leaves to its user), so
+// it goes with the pair when the broadphase drops it and costs no look-up: bit 0 says there is one,
+// bit 1 holds the answer, the rest the step it was made at. It holds while neither collider has changed
+// since that step.
+using TestMemo = uintptr_t;
+constexpr int kMemoStampShift = 2;
+// Steps a memo can tell apart; at the last one every memo is dropped and the count starts again.
+constexpr uint64_t kMemoStampLimit = (uint64_t(1) << (sizeof(TestMemo) * 8 - kMemoStampShift - 1)) - 1;
+
+TestMemo readMemo(const btBroadphasePair& p) {
+    return reinterpret_cast<TestMemo>(p.m_internalInfo1);
+}
+void writeMemo(btBroadphasePair& p, uint64_t step, bool overlap) {
+    p.m_internalInfo1 =
+        reinterpret_cast<void*>(static_cast<TestMemo>((step << kMemoStampShift) | (overlap ? 2u : 0u) | 1u));
+}
 
 struct Candidate {
     uint64_t key;
@@ -229,11 +238,10 @@ struct Physics::Impl {
 
     std::vector<Contact> contacts;  // in the order the pairs began overlapping
     std::vector<Contact> lost;      // pairs ended by a collider leaving the world, exits not yet sent
-    std::unordered_map<uint64_t, CachedTest> tests;
     std::vector<Candidate> current;
     std::vector<char> matched;
     std::vector<Event> events;
-    uint32_t stamp = 0;
+    uint64_t step = 1;  // counts simulated steps for the pairs' test memos, from 1
     uint64_t nextSeq = 1;
     bool delivering = false;
 
@@ -372,7 +380,7 @@ struct Physics::Impl {
         }
         s.poseVersion = s.transform->poseVersion();
         s.rebuild = false;
-        ++s.epoch;
+        s.changedAt = step;
         ++inWorld;
         s.state = State::InWorld;
     }
@@ -388,7 +396,7 @@ struct Physics::Impl {
         world->updateSingleAabb(s.object.get());
         s.poseVersion = s.transform->poseVersion();
         s.builtCenter = s.collider->center;
-        ++s.epoch;
+        s.changedAt = step;
     }
 
     // Brings one collider's Bullet object up to date with its component and transform.
@@ -501,7 +509,7 @@ struct Physics::Impl {
             s.transform->setPositionAndRotation(toVec(xf.getOrigin()) - offset, q);
             s.poseVersion = s.transform->poseVersion();
             world->updateSingleAabb(body);
-            ++s.epoch;
+            s.changedAt = step;
             any = true;
         }
         return any;
@@ -526,25 +534,32 @@ struct Physics::Impl {
         return ra && ra == carrierOf(b);
     }
 
-    bool touching(int32_t loSlot, int32_t hiSlot, uint64_t key) {
+    bool touching(int32_t loSlot, int32_t hiSlot, btBroadphasePair& pair) {
         Slot& lo = slots[loSlot];
         Slot& hi = slots[hiSlot];
-        CachedTest& t = tests[key];
-        if (t.stamp != 0 && t.loEpoch == lo.epoch && t.hiEpoch == hi.epoch) {
-            t.stamp = stamp;
-            return t.overlap;
+        const TestMemo memo = readMemo(pair);
+        if (memo & 1u) {
+            const uint64_t testedAt = memo >> kMemoStampShift;
+            if (testedAt >= lo.changedAt && testedAt >= hi.changedAt) return (memo & 2u) != 0;
         }
         bool overlap = false;
         if (!excluded(lo, hi) && boxesTouch(*lo.object, *hi.object))
             overlap = touchingShapes(*lo.object, *hi.object);
-        t = CachedTest{lo.epoch, hi.epoch, stamp, overlap};
+        writeMemo(pair, step, overlap);
         return overlap;
+    }
+
+    // Called first thing in a step: what changes from here on is of this step.
+    void beginStep() {
+        if (++step < kMemoStampLimit) return;
+        btBroadphasePairArray& pairs = world->getPairCache()->getOverlappingPairArray();
+        for (int i = 0; i < pairs.size(); ++i) pairs[i].m_internalInfo1 = nullptr;
+        for (Slot& s : slots) s.changedAt = 0;
+        step = 1;
     }
 
     // The exact overlaps of this step, sorted by pair key.
     void findOverlaps() {
-        ++stamp;
-        if (stamp == 0) stamp = 1;
         current.clear();
         btBroadphasePairArray& pairs = world->getPairCache()->getOverlappingPairArray();
         for (int i = 0; i < pairs.size(); ++i) {
@@ -556,10 +571,8 @@ struct Physics::Impl {
             if (slots[ia].state != State::InWorld || slots[ib].state != State::InWorld) continue;
             if (slots[ia].serial > slots[ib].serial) std::swap(ia, ib);
             const uint64_t key = (uint64_t(slots[ia].serial) << 32) | slots[ib].serial;
-            if (touching(ia, ib, key)) current.push_back({key, ia, ib});
+            if (touching(ia, ib, pairs[i])) current.push_back({key, ia, ib});
         }
-        for (auto it = tests.begin(); it != tests.end();)
-            it = it->second.stamp == stamp ? std::next(it) : tests.erase(it);
         std::sort(current.begin(), current.end());
     }
 
@@ -739,6 +752,7 @@ void Physics::fixedStep(float dt) {
 void Physics::simulate(float dt) {
     Impl& w = *impl_;
     w.delivering = true;
+    w.beginStep();
     w.deliverLost();
     w.syncAll();
     w.applyMotion();
