@@ -201,8 +201,16 @@ void GameObject::refreshActive() {
     }
 }
 
+uint8_t Component::overriddenHooks() const {
+    return Behaviour::kAllHooks;
+}
+
 void GameObject::attach(std::unique_ptr<Component> c) {
     c->owner_ = this;
+    if (Behaviour* b = c->asBehaviour()) {
+        b->hooks_ = c->overriddenHooks();
+        zoneHooks_ |= b->hooks_ & Behaviour::kZoneHooks;
+    }
     Component& ref = *c;
     components_.push_back(std::move(c));
     scene_->structureChanged();

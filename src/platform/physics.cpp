@@ -185,6 +185,18 @@ struct Contact {
 
 enum class EventKind : uint8_t { Enter, Stay, Exit };
 
+Behaviour::Hook hookOf(EventKind kind) {
+    switch (kind) {
+        case EventKind::Enter:
+            return Behaviour::kZoneEnterHook;
+        case EventKind::Stay:
+            return Behaviour::kZoneStayHook;
+        case EventKind::Exit:
+            break;
+    }
+    return Behaviour::kZoneExitHook;
+}
+
 struct Event {
     EventKind kind;
     Contact contact;
@@ -612,18 +624,25 @@ struct Physics::Impl {
             contacts.push_back(c);
             events.push_back({EventKind::Enter, c});
         }
-        for (const Contact& c : contacts) events.push_back({EventKind::Stay, c});
+        // A stay that no code of either side would hear is not sent. Behaviours attached from here on
+        // have not started, so none of them could hear it this step either.
+        for (const Contact& c : contacts)
+            if (c.lo->gameObject().hearsZone(Behaviour::kZoneStayHook) ||
+                c.hi->gameObject().hearsZone(Behaviour::kZoneStayHook))
+                events.push_back({EventKind::Stay, c});
     }
 
     // Sends one event to the behaviours of `receiver`'s object. Enter and stay stop as soon as the pair
     // is no longer in the world; an exit is sent to whatever is still active.
     void send(EventKind kind, const Contact& pair, Collider& receiver, Collider& other) {
         GameObject& g = receiver.gameObject();
+        const Behaviour::Hook hook = hookOf(kind);
+        if (!g.hearsZone(hook)) return;
         for (size_t i = 0; i < g.components().size(); ++i) {
             if (g.destroyed() || !g.activeInHierarchy()) return;
             if (kind != EventKind::Exit && !alive(pair)) return;
             Behaviour* b = g.components()[i]->asBehaviour();
-            if (!b || !b->started() || !b->enabled()) continue;
+            if (!b || !b->started() || !b->enabled() || !b->overrides(hook)) continue;
             switch (kind) {
                 case EventKind::Enter:
                     b->onZoneEnter(other);

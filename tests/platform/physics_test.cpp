@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/engine.h"
@@ -543,3 +544,62 @@ TEST(PhysicsRegistry, ComponentsAreLoadableByName) {
 }
 
 }  // namespace
+
+namespace {
+
+// Zone hooks a registered type has no code for are never called; a subclass it does not know of (not
+// registered itself) keeps every hook it adds.
+struct StayOnly : Behaviour {
+    RESORT_COMPONENT(StayOnly)
+    std::vector<std::string>* log = nullptr;
+    void onZoneStay(Collider& other) override { note("stay", other); }
+    void note(const char* what, Collider& other) {
+        log->push_back(gameObject().name() + " " + what + " " + other.gameObject().name());
+    }
+};
+struct EnterToo : StayOnly {
+    void onZoneEnter(Collider& other) override { note("enter", other); }
+};
+struct Quiet : Behaviour {
+    RESORT_COMPONENT(Quiet)
+};
+struct UpdatesPrivately : Behaviour {
+    RESORT_COMPONENT(UpdatesPrivately)
+  private:
+    void update() override {}
+    void onZoneExit(Collider&) override {}
+};
+
+}  // namespace
+
+TEST_F(PhysicsTest, ZoneHooksGoOnlyToCodeThatHasThem) {
+    StayOnly stayOnly;
+    EnterToo enterToo;
+    Quiet quiet;
+    UpdatesPrivately updatesPrivately;
+    Recorder unregistered;
+    const struct {
+        const Component* c;
+        uint8_t hooks;
+    } cases[] = {
+        {&stayOnly, Behaviour::kZoneStayHook},
+        {&enterToo, Behaviour::kAllHooks},
+        {&quiet, 0},
+        {&updatesPrivately, Behaviour::kUpdateHook | Behaviour::kZoneExitHook},
+        {&unregistered, Behaviour::kAllHooks},
+    };
+    for (const auto& k : cases) EXPECT_EQ(k.c->overriddenHooks(), k.hooks) << typeid(*k.c).name();
+
+    GameObject& zone = box("zone", Vec3(0), Vec3(2), true);
+    zone.addComponent<Quiet>();
+    GameObject& a = box("a", Vec3(0.5f, 0, 0), Vec3(0.5f), false);
+    GameObject& b = box("b", Vec3(-0.5f, 0, 0), Vec3(0.5f), false);
+    a.addComponent<StayOnly>().log = &log;
+    b.addComponent<EnterToo>().log = &log;
+    EXPECT_FALSE(zone.hearsZone(Behaviour::kZoneStayHook));
+    EXPECT_TRUE(a.hearsZone(Behaviour::kZoneStayHook));
+    EXPECT_FALSE(a.hearsZone(Behaviour::kZoneEnterHook));
+    frames(3);
+    EXPECT_EQ(log, (std::vector<std::string>{"b enter zone", "a stay zone", "b stay zone", "a stay zone",
+                                             "b stay zone"}));
+}
