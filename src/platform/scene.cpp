@@ -101,7 +101,7 @@ void Scene::addToTypeLists(Component& c) {
 void Scene::registerComponent(Component& c) {
     addToTypeLists(c);
     if (Behaviour* b = c.asBehaviour()) {
-        behaviours_.push_back(b);
+        if (b->overrides(Behaviour::kUpdateHook)) behaviours_.push_back(b);
         pendingStart_.push_back(b);
     }
 }

@@ -154,7 +154,7 @@ class Scene {
     std::string name_;
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<GameObject*> roots_;
-    std::vector<Behaviour*> behaviours_;
+    std::vector<Behaviour*> behaviours_;  // those with an update of their own, in attach order
     std::vector<Behaviour*> pendingStart_;
     std::vector<Template> templates_;
     bool destroyedPending_ = false;
