@@ -588,10 +588,11 @@ struct Physics::Impl {
         std::sort(current.begin(), current.end());
     }
 
+    // Contacts stay in the order of their seq: new ones are appended, ended ones removed in place.
     Contact* findContact(uint64_t seq) {
-        for (Contact& c : contacts)
-            if (c.seq == seq) return &c;
-        return nullptr;
+        const auto it = std::lower_bound(contacts.begin(), contacts.end(), seq,
+                                         [](const Contact& c, uint64_t s) { return c.seq < s; });
+        return it != contacts.end() && it->seq == seq ? &*it : nullptr;
     }
 
     void buildEvents() {
