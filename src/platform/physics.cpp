@@ -47,11 +47,96 @@ class Dispatcher : public btCollisionDispatcher {
     }
 };
 
-// True as soon as two convex shapes touch or intersect. Every collider shape here is a convex core (a
-// point, a segment or a shrunken box) grown by its margin, so GJK on the cores answers exactly; the
-// full contact generation (with its penetration-depth solver) would cost several times more, for a
-// yes/no the zones never need more than.
+// Every collider shape here is a convex core (a point, a segment or a shrunken box) grown by its margin.
+// Most pairs a zone tests are a walker and a box well inside or well clear of each other, which the
+// cores answer for a few products where GJK needs a dozen support steps. Only what is plainly so is
+// answered that way, kept clear of GJK's own tolerance (about 1e-4) by `band`; what is near the
+// boundary is left to GJK, so the answer is always GJK's.
+enum class Verdict : uint8_t { Touching, Apart, Unsure };
+
+// Whether the segment p0-p1 meets the box of half extents h about the origin (h may be negative: none).
+bool segmentMeetsBox(const btVector3& p0, const btVector3& p1, const btVector3& h) {
+    btScalar t0 = 0, t1 = 1;
+    const btVector3 d = p1 - p0;
+    for (int i = 0; i < 3; ++i) {
+        if (!(h[i] >= 0)) return false;
+        if (std::abs(d[i]) < btScalar(1e-12)) {
+            if (std::abs(p0[i]) > h[i]) return false;
+            continue;
+        }
+        btScalar lo = (-h[i] - p0[i]) / d[i];
+        btScalar hi = (h[i] - p0[i]) / d[i];
+        if (lo > hi) std::swap(lo, hi);
+        t0 = std::max(t0, lo);
+        t1 = std::min(t1, hi);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+// `box` (a box shape) against `other`: the other's core is a point or a segment, and every point within
+// `inner` of it is in the shape, every point of the shape within `outer`. The box is every point within
+// its margin of its core, so the shapes touch when the other's core comes within inner + margin of the
+// box's core and cannot when it stays beyond outer + margin. A box grown by g on each side holds every
+// point within g of it and only points within g·√3; grown on one axis only, points within g.
+Verdict boxAgainst(const btCollisionObject& box, const btCollisionObject& other) {
+    const auto* boxShape = static_cast<const btBoxShape*>(box.getCollisionShape());
+    const btVector3 core = boxShape->getHalfExtentsWithoutMargin().absolute();
+    const btScalar margin = boxShape->getMargin();
+    const btTransform& bx = box.getWorldTransform();
+    const btTransform& ox = other.getWorldTransform();
+    btVector3 p0 = bx.invXform(ox.getOrigin());
+    btVector3 p1 = p0;
+    btScalar inner = 0, outer = 0;
+    const btCollisionShape* shape = other.getCollisionShape();
+    switch (shape->getShapeType()) {
+        case SPHERE_SHAPE_PROXYTYPE:
+            inner = outer = static_cast<const btSphereShape*>(shape)->getMargin();
+            break;
+        case CAPSULE_SHAPE_PROXYTYPE: {
+            const auto* cap = static_cast<const btCapsuleShape*>(shape);
+            btVector3 half(0, 0, 0);
+            half[cap->getUpAxis()] = cap->getHalfHeight();
+            const btVector3 axis = bx.getBasis().transpose() * (ox.getBasis() * half);
+            p1 = p0 + axis;
+            p0 -= axis;
+            inner = outer = cap->getMargin();
+            break;
+        }
+        case BOX_SHAPE_PROXYTYPE: {
+            const auto* b = static_cast<const btBoxShape*>(shape);
+            const btVector3 h = b->getHalfExtentsWithoutMargin().absolute();
+            inner = h[h.minAxis()] + b->getMargin();
+            outer = h.length() + b->getMargin();
+            break;
+        }
+        default:
+            return Verdict::Unsure;
+    }
+    const btScalar band = btScalar(1e-3) * (1 + core[core.maxAxis()] + outer);
+    const btScalar reach = inner + margin - band;  // points this close to the core are in the box
+    for (int i = 0; i < 3; ++i) {
+        btVector3 grown = core;
+        grown[i] += reach;
+        if (segmentMeetsBox(p0, p1, grown)) return Verdict::Touching;
+    }
+    const btScalar corner = reach / btSqrt(btScalar(3));
+    if (segmentMeetsBox(p0, p1, core + btVector3(corner, corner, corner))) return Verdict::Touching;
+    const btScalar far = outer + margin + band;
+    if (!segmentMeetsBox(p0, p1, core + btVector3(far, far, far))) return Verdict::Apart;
+    return Verdict::Unsure;
+}
+
+// True as soon as two convex shapes touch or intersect. GJK on the cores answers exactly; the full
+// contact generation (with its penetration-depth solver) would cost several times more, for a yes/no the
+// zones never need more than.
 bool touchingShapes(const btCollisionObject& a, const btCollisionObject& b) {
+    for (int side = 0; side < 2; ++side) {
+        const btCollisionObject& box = side == 0 ? a : b;
+        if (box.getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE) continue;
+        const Verdict v = boxAgainst(box, side == 0 ? b : a);
+        if (v != Verdict::Unsure) return v == Verdict::Touching;
+    }
     const auto* sa = static_cast<const btConvexShape*>(a.getCollisionShape());
     const auto* sb = static_cast<const btConvexShape*>(b.getCollisionShape());
     btGjkEpaSolver2::sResults result;

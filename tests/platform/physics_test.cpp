@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <typeinfo>
@@ -161,6 +163,85 @@ TEST_F(PhysicsTest, OverlapIsExactNotBoundingBoxes) {
     ASSERT_EQ(events.size(), 12u);
     EXPECT_EQ(events.front(), std::to_string(first + 8) + " zone enter ball");
     EXPECT_EQ(events.back(), std::to_string(first + 18) + " zone exit ball");
+}
+
+// Overlap at the very edge of each pair of shapes, a hundredth of a unit either side and, nearer still,
+// inside the solver's own band. A box's edges and corners are rounded by its margin (0.04 here), so
+// diagonal cases that a sharp box would reach stay apart.
+TEST_F(PhysicsTest, OverlapIsExactAtTheEdgeOfEveryPairOfShapes) {
+    enum Kind { Sphere, UpCapsule, SideCapsule, Box };
+    const float coreCorner = 0.96f;  // the zone's half size less its margin
+    const float d3 = 1.0f / std::sqrt(3.0f), d2 = 1.0f / std::sqrt(2.0f);
+    const float turnedBox = 0.46f * std::sqrt(2.0f) + 0.04f;  // a unit box turned 45°, half across
+    const struct Case {
+        const char* what;
+        float zoneTurn;  // degrees about y
+        Kind kind;
+        Vec3 at;     // in the zone's frame
+        float turn;  // the other's degrees about y
+        float size;  // sphere, capsule radius; box side
+        bool touching;
+    } cases[] = {
+        {"ball on the face", 0, Sphere, Vec3(1.49f, 0, 0), 0, 0.5f, true},
+        {"ball off the face", 0, Sphere, Vec3(1.51f, 0, 0), 0, 0.5f, false},
+        {"ball just on the face", 0, Sphere, Vec3(1.4995f, 0, 0), 0, 0.5f, true},
+        {"ball just off the face", 0, Sphere, Vec3(1.5005f, 0, 0), 0, 0.5f, false},
+        {"ball on a rounded corner", 0, Sphere, Vec3(coreCorner + 0.53f * d3), 0, 0.5f, true},
+        {"ball by a rounded corner", 0, Sphere, Vec3(coreCorner + 0.55f * d3), 0, 0.5f, false},
+        {"ball on a turned zone", 30, Sphere, Vec3(1.49f, 0, 0), 0, 0.5f, true},
+        {"ball off a turned zone", 30, Sphere, Vec3(1.51f, 0, 0), 0, 0.5f, false},
+        {"small ball deep inside", 0, Sphere, Vec3(0.1f, 0.2f, 0), 0, 0.1f, true},
+        {"standing walker on top", 0, UpCapsule, Vec3(0.5f, 1.99f, 0), 0, 0.3f, true},
+        {"standing walker above", 0, UpCapsule, Vec3(0.5f, 2.01f, 0), 0, 0.3f, false},
+        {"lying walker alongside", 0, SideCapsule, Vec3(0, 0, 1.29f), 0, 0.3f, true},
+        {"lying walker beside", 0, SideCapsule, Vec3(0, 0, 1.31f), 0, 0.3f, false},
+        {"lying walker end on", 0, SideCapsule, Vec3(1.99f, 0, 0), 0, 0.3f, true},
+        {"lying walker short of the end", 0, SideCapsule, Vec3(2.01f, 0, 0), 0, 0.3f, false},
+        {"lying walker turned onto a turned zone", 30, SideCapsule, Vec3(0, 0, 1.29f), 30, 0.3f, true},
+        {"turned box on the face", 0, Box, Vec3(1 + turnedBox - 0.01f, 0, 0), 45, 1, true},
+        {"turned box off the face", 0, Box, Vec3(1 + turnedBox + 0.01f, 0, 0), 45, 1, false},
+        {"box edge on a rounded edge", 0, Box, Vec3(1.92f + 0.07f * d2, 1.92f + 0.07f * d2, 0), 0, 2, true},
+        {"box edge by a rounded edge", 0, Box, Vec3(1.92f + 0.09f * d2, 1.92f + 0.09f * d2, 0), 0, 2, false},
+        {"box round the whole zone", 0, Box, Vec3(0.3f, 0, 0), 10, 4, true},
+    };
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const Vec3 origin(100.0f * static_cast<float>(i), 0, 0);
+        const Quat zoneTurn = eulerDegrees(Vec3(0, c.zoneTurn, 0));
+        GameObject& zone = box("zone" + std::to_string(i), origin, Vec3(2), true);
+        zone.transform().setRotation(zoneTurn);
+        record(zone);
+        GameObject& other = s.createObject(c.what);
+        other.transform().setPosition(origin + zoneTurn * c.at);
+        other.transform().setRotation(zoneTurn * eulerDegrees(Vec3(0, c.turn, 0)));
+        switch (c.kind) {
+            case Sphere:
+                other.addComponent<SphereCollider>().radius = c.size;
+                break;
+            case UpCapsule:
+            case SideCapsule: {
+                auto& cap = other.addComponent<CapsuleCollider>();
+                cap.radius = c.size;
+                cap.height = 2;
+                cap.direction = c.kind == UpCapsule ? 1 : 0;
+                break;
+            }
+            case Box:
+                other.addComponent<BoxCollider>().size = Vec3(c.size);
+                break;
+        }
+        if (c.touching) expected.push_back(zone.name() + " " + c.what);
+    }
+    frames(2);
+    std::vector<std::string> entered;
+    for (const std::string& line : log)
+        if (const size_t at = line.find(" enter "); at != std::string::npos)
+            entered.push_back(line.substr(line.find(' ') + 1, at - line.find(' ') - 1) + " " +
+                              line.substr(at + 7));
+    std::sort(entered.begin(), entered.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entered, expected);
 }
 
 TEST_F(PhysicsTest, SolidPairsWithoutTriggerGetNoEventsAndStartComesFirst) {
