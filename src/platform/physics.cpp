@@ -252,6 +252,9 @@ struct Slot {
     State state = State::Free;
     Kind kind = Kind::Static;
     bool rebuild = false;
+    bool fromScene = false;  // made while the scene file was built
+    bool joined = false;     // has been in the world at least once
+    bool still = false;      // joined with the scene's first colliders and unchanged since
 };
 
 // A pair of colliders in overlap; `lo` is the one created first.
@@ -339,6 +342,9 @@ struct Physics::Impl {
     std::vector<char> matched;
     std::vector<Event> events;
     uint64_t step = 1;  // counts simulated steps for the pairs' test memos, from 1
+    // The scene's colliders that join while this is open start still; it closes after the first step
+    // that follows the scene's first start hooks.
+    enum class StillWindow : uint8_t { Open, LastStep, Closed } stillWindow = StillWindow::Open;
     uint64_t nextSeq = 1;
     bool delivering = false;
 
@@ -428,6 +434,12 @@ struct Physics::Impl {
         const btTransform pose = colliderPose(s);
         const bool trigger = c.isTrigger;
 
+        // Still from its first join only if that is the scene's first; anything that joins again (a new
+        // shape or body, back from inactive) or later, or is carried by a body, is changing.
+        const bool firstJoin = !s.joined;
+        s.joined = true;
+        s.still = firstJoin && s.fromScene && stillWindow != StillWindow::Closed && !isBodyShape(c, rb) &&
+                  !nearestBody(*s.transform);
         if (isBodyShape(c, rb)) {
             s.body = rb;
             s.builtBody = bodyKeyOf(rb);
@@ -491,6 +503,7 @@ struct Physics::Impl {
             body->activate(true);
         }
         world->updateSingleAabb(s.object.get());
+        s.still = false;
         s.poseVersion = s.transform->poseVersion();
         s.builtCenter = s.collider->center;
         s.changedAt = step;
@@ -527,6 +540,7 @@ struct Physics::Impl {
 
     void syncAll() {
         for (size_t i = 0; i < slots.size(); ++i) sync(static_cast<int32_t>(i));
+        if (stillWindow == StillWindow::LastStep) stillWindow = StillWindow::Closed;
     }
 
     void syncMoved() {
@@ -666,6 +680,7 @@ struct Physics::Impl {
             int32_t ia = a->getUserIndex();
             int32_t ib = b->getUserIndex();
             if (slots[ia].state != State::InWorld || slots[ib].state != State::InWorld) continue;
+            if (slots[ia].still && slots[ib].still) continue;
             if (slots[ia].serial > slots[ib].serial) std::swap(ia, ib);
             const uint64_t key = (uint64_t(slots[ia].serial) << 32) | slots[ib].serial;
             if (touching(ia, ib, pairs[i])) current.push_back({key, ia, ib});
@@ -840,6 +855,15 @@ void Physics::removeCollider(Collider& c) {
     s = Slot{};
     w.freeSlots.push_back(c.slot_);
     c.slot_ = -1;
+}
+
+void Physics::sceneLoaded() {
+    for (Slot& s : impl_->slots)
+        if (s.collider) s.fromScene = true;
+}
+
+void Physics::sceneStarted() {
+    if (impl_->stillWindow == Impl::StillWindow::Open) impl_->stillWindow = Impl::StillWindow::LastStep;
 }
 
 void Physics::bodyChanged(GameObject& object) {

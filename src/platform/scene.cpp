@@ -81,6 +81,7 @@ Template Scene::findTemplate(std::string_view name) const {
 }
 
 void Scene::finishLoading() {
+    physics_->sceneLoaded();
     navigation_->build();
 }
 
@@ -120,6 +121,7 @@ void Scene::startPending() {
         b->started_ = true;
         b->start();
     }
+    physics_->sceneStarted();
 }
 
 void Scene::updateBehaviours() {

@@ -619,6 +619,117 @@ TEST(PhysicsScene, ComponentsLoadFromSceneFiles) {
     EXPECT_NEAR(s.find("Hero")->transform().position().y, 0.0f, 0.05f);
 }
 
+// The scene file's own colliders that never change make no events with each other; the first change of
+// either (a move, a new size) makes their pair count from that step on, and a collider made at run time
+// counts from the start.
+TEST_F(PhysicsTest, StillSceneCollidersMakeNoEventsUntilOneChanges) {
+    Scene& scene = engine.setScene(loadSceneFromString(engine, R"({"objects": [
+        {"name": "zone", "components": [{"type": "BoxCollider", "size": [2, 2, 2], "isTrigger": true}]},
+        {"name": "crate", "position": [0.5, 0, 0], "components": [{"type": "BoxCollider", "size": [1, 1, 1]}]},
+        {"name": "pad", "position": [-2, 0, 0],
+         "components": [{"type": "BoxCollider", "size": [1, 1, 1], "isTrigger": true}]}]})",
+                                                       "still.json"));
+    GameObject& zone = *scene.find("zone");
+    GameObject& crate = *scene.find("crate");
+    GameObject& pad = *scene.find("pad");
+    record(zone);
+    record(crate);
+    record(pad);
+    frames(3);
+    EXPECT_TRUE(eventsOf("zone").empty()) << "a still zone hears nothing of a still crate inside it";
+    EXPECT_TRUE(eventsOf("crate").empty());
+
+    // Made at run time inside the zone: counts, though it never moves either.
+    GameObject& dropped = scene.createObject("dropped");
+    dropped.transform().setPosition(Vec3(0, 0.7f, 0.7f));
+    dropped.addComponent<BoxCollider>().size = Vec3(0.2f);
+    frames(1);
+    EXPECT_EQ(eventsOf("zone"), (std::vector<std::string>{"4 zone enter dropped", "4 zone stay dropped"}));
+    log.clear();
+
+    // A small move inside the zone is the crate's first change: the pair begins with it.
+    crate.transform().setPosition(Vec3(0.6f, 0, 0));
+    frames(2);
+    EXPECT_EQ(eventsOf("crate"),
+              (std::vector<std::string>{"5 crate enter zone", "5 crate stay zone", "6 crate stay zone"}));
+    log.clear();
+    // Out and back in, as any walker.
+    crate.transform().setPosition(Vec3(3, 0, 0));
+    frames(1);
+    crate.transform().setPosition(Vec3(0.5f, 0, 0));
+    frames(1);
+    EXPECT_EQ(eventsOf("crate"),
+              (std::vector<std::string>{"7 crate exit zone", "8 crate enter zone", "8 crate stay zone"}));
+    log.clear();
+
+    // Growing the pad until it reaches the zone is a change too.
+    pad.getComponent<BoxCollider>()->size = Vec3(2.2f);
+    frames(1);
+    EXPECT_EQ(eventsOf("pad"), (std::vector<std::string>{"9 pad enter zone", "9 pad stay zone"}));
+}
+
+// Turning a cube a quarter turn leaves its bounding box as it was: a change the broadphase does not see,
+// right after joining and much later.
+TEST_F(PhysicsTest, AStillColliderTurnedInPlaceCountsAsChanged) {
+    for (int wait : {0, 10}) {
+        SCOPED_TRACE(wait);
+        log.clear();
+        Scene& scene = engine.setScene(loadSceneFromString(engine, R"({"objects": [
+            {"name": "zone", "components": [{"type": "BoxCollider", "size": [2, 2, 2], "isTrigger": true}]},
+            {"name": "post", "position": [0, 0, -0.5], "components": [{"type": "BoxCollider", "size": [0.5, 0.5, 0.5]}]}]})",
+                                                           "turn.json"));
+        record(*scene.find("zone"));
+        frames(1 + wait);
+        const int turnedAt = step() + 1;
+        scene.find("post")->transform().setLocalEulerAngles(Vec3(0, 90, 0));
+        frames(1);
+        EXPECT_EQ(eventsOf("zone"), (std::vector<std::string>{std::to_string(turnedAt) + " zone enter post",
+                                                              std::to_string(turnedAt) + " zone stay post"}));
+    }
+}
+
+// What joins after the scene has started is changing from the start, even when it never moves: an
+// object activated later, a collider enabled again, a child whose parent moves. Each gets its enter
+// with the still zone it appears in.
+TEST_F(PhysicsTest, CollidersThatAppearOrAreCarriedLaterOverAStillZoneGetTheirEnter) {
+    Scene& scene = engine.setScene(loadSceneFromString(engine, R"({"objects": [
+        {"name": "zone", "components": [{"type": "BoxCollider", "size": [2, 2, 2], "isTrigger": true}]},
+        {"name": "pile", "active": false, "position": [0.5, 0, 0],
+         "components": [{"type": "BoxCollider", "size": [0.5, 0.5, 0.5]}]},
+        {"name": "post", "position": [-0.5, 0, 0], "components": [{"type": "BoxCollider", "size": [0.5, 0.5, 0.5]}]},
+        {"name": "stand", "position": [5, 0, 0], "children": [
+            {"name": "sign", "components": [{"type": "BoxCollider", "size": [0.5, 0.5, 0.5]}]}]}]})",
+                                                       "appear.json"));
+    record(*scene.find("zone"));
+    auto enters = [&] {
+        std::vector<std::string> out;
+        for (const std::string& line : eventsOf("zone"))
+            if (line.find(" enter ") != std::string::npos) out.push_back(line);
+        return out;
+    };
+    frames(3);
+    EXPECT_TRUE(eventsOf("zone").empty());
+
+    const int at = step() + 1;
+    scene.find("pile")->setActive(true);
+    frames(1);
+    EXPECT_EQ(enters(), std::vector<std::string>{std::to_string(at) + " zone enter pile"});
+
+    auto* post = scene.find("post")->getComponent<BoxCollider>();
+    post->setEnabled(false);
+    frames(1);
+    post->setEnabled(true);
+    frames(1);
+    EXPECT_EQ(enters(), (std::vector<std::string>{std::to_string(at) + " zone enter pile",
+                                                  std::to_string(at + 2) + " zone enter post"}));
+
+    scene.find("stand")->transform().setPosition(Vec3(0, 0.5f, 0));
+    frames(1);
+    EXPECT_EQ(enters(), (std::vector<std::string>{std::to_string(at) + " zone enter pile",
+                                                  std::to_string(at + 2) + " zone enter post",
+                                                  std::to_string(at + 3) + " zone enter sign"}));
+}
+
 TEST(PhysicsRegistry, ComponentsAreLoadableByName) {
     for (const char* name : {"Rigidbody", "BoxCollider", "SphereCollider", "CapsuleCollider"})
         EXPECT_NE(findComponentType(name), nullptr) << name;
