@@ -539,7 +539,8 @@ struct Physics::Impl {
     }
 
     void syncAll() {
-        for (size_t i = 0; i < slots.size(); ++i) sync(static_cast<int32_t>(i));
+        for (size_t i = 0; i < slots.size(); ++i)
+            if (!upToDate(slots[i])) sync(static_cast<int32_t>(i));
         if (stillWindow == StillWindow::LastStep) stillWindow = StillWindow::Closed;
     }
 
@@ -552,11 +553,31 @@ struct Physics::Impl {
     }
 
     // Whether the collider's Bullet object shows it as it is now (the next sync would leave it alone).
+    // Asked of every collider every step, so the still ones cost a few compares.
     bool upToDate(const Slot& s) const {
-        if (s.state != State::InWorld || s.rebuild) return false;
+        if (s.state != State::InWorld || s.rebuild || s.transform->poseVersion() != s.poseVersion)
+            return false;
         const Collider& c = *s.collider;
-        if (!(shapeKeyOf(c) == s.builtShape) || (s.body && !(bodyKeyOf(s.body) == s.builtBody))) return false;
-        return s.transform->poseVersion() == s.poseVersion && c.center == s.builtCenter;
+        if (c.center != s.builtCenter || !sameShape(c, s.builtShape)) return false;
+        return !s.body || bodyKeyOf(s.body) == s.builtBody;
+    }
+
+    // shapeKeyOf(c) == built, without making the key.
+    static bool sameShape(const Collider& c, const ShapeKey& built) {
+        if (c.isTrigger != built.trigger) return false;
+        switch (c.shape()) {
+            case Collider::Shape::Box:
+                return static_cast<const BoxCollider&>(c).size == built.dims;
+            case Collider::Shape::Sphere:
+                return static_cast<const SphereCollider&>(c).radius == built.dims.x && built.dims.y == 0 &&
+                       built.dims.z == 0;
+            case Collider::Shape::Capsule: {
+                const auto& cap = static_cast<const CapsuleCollider&>(c);
+                return cap.radius == built.dims.x && cap.height == built.dims.y && built.dims.z == 0 &&
+                       std::clamp(cap.direction, 0, 2) == built.direction;
+            }
+        }
+        return false;
     }
 
     // Stand-ins for the colliders a query must see but the world does not show as they are now: those
