@@ -100,6 +100,7 @@ void Transform::setParent(Transform* parent, bool keepWorld) {
     const Vec3 worldScale = lossyScale();
     Scene& scene = owner_->scene();
     scene.structureChanged();
+    ++scene.reparentVersion_;
     if (parent_) {
         auto& siblings = parent_->children_;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());

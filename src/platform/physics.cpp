@@ -238,8 +238,10 @@ struct Slot {
     Collider* collider = nullptr;
     Transform* transform = nullptr;
     Rigidbody* body = nullptr;     // when this collider is the shape of a Rigidbody
-    Rigidbody* carrier = nullptr;  // the nearest Rigidbody up its hierarchy, as of carrierVersion
-    uint64_t carrierVersion = 0;   // the scene's structure version it was found at (0: never)
+    Rigidbody* carrier = nullptr;  // the nearest Rigidbody up its hierarchy, as of carrierFound
+    bool carrierFound = false;
+    uint64_t carrierReparent = 0;  // the scene's reparent version it was found at
+    uint64_t carrierBodies = 0;    // the world's body version it was found at
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btCollisionObject> object;
     ShapeKey builtShape;
@@ -333,6 +335,7 @@ struct Physics::Impl {
     std::vector<Slot> slots;
     std::vector<int32_t> freeSlots;
     std::vector<int32_t> dynamics;
+    uint64_t bodiesVersion = 0;  // bumped when a Rigidbody comes, goes or changes activity
     uint32_t nextSerial = 1;
     size_t inWorld = 0;
 
@@ -647,13 +650,15 @@ struct Physics::Impl {
         return any;
     }
 
-    // Only a new component or parent can change it: found again once the tree has changed, not for
-    // every pair a walker is tested in.
+    // Only a Rigidbody that comes or goes, or an object moved to another parent, can change it: found
+    // again then, not for every pair a walker is tested in, nor whenever objects come and go.
     const Rigidbody* carrierOf(Slot& s) const {
-        const uint64_t version = scene->structureVersion();
-        if (s.carrierVersion != version) {
+        const uint64_t reparent = scene->reparentVersion();
+        if (!s.carrierFound || s.carrierReparent != reparent || s.carrierBodies != bodiesVersion) {
             s.carrier = nearestBody(*s.transform);
-            s.carrierVersion = version;
+            s.carrierFound = true;
+            s.carrierReparent = reparent;
+            s.carrierBodies = bodiesVersion;
         }
         return s.carrier;
     }
@@ -889,6 +894,7 @@ void Physics::sceneStarted() {
 
 void Physics::bodyChanged(GameObject& object) {
     Impl& w = *impl_;
+    ++w.bodiesVersion;
     for (const auto& comp : object.components())
         if (auto* c = dynamic_cast<Collider*>(comp.get()))
             if (c->slot_ >= 0) w.slots[c->slot_].rebuild = true;

@@ -347,6 +347,19 @@ TEST_F(PhysicsTest, ZonesCarriedByABodyIgnoreItUntilMovedToAnotherParent) {
     reach.transform().setParent(&hero.transform());
     frames(1);
     EXPECT_EQ(eventsOf("reach"), (std::vector<std::string>{"4 reach exit hero"}));
+
+    // A body that comes later carries what is under it from then on, however many objects came and
+    // went since its children were last looked at.
+    GameObject& cart = box("cart", Vec3(10, 0, 0), Vec3(1), false);
+    GameObject& bin = box("bin", Vec3(10.5f, 0, 0), Vec3(1), true, &cart.transform());
+    record(bin);
+    frames(2);
+    EXPECT_EQ(eventsOf("bin"), (std::vector<std::string>{"6 bin enter cart", "6 bin stay cart"}));
+    log.clear();
+    s.createObject("passer-by");
+    cart.addComponent<Rigidbody>().isKinematic = true;
+    frames(1);
+    EXPECT_EQ(eventsOf("bin"), (std::vector<std::string>{"7 bin exit cart"}));
 }
 
 TEST_F(PhysicsTest, RaycastHitPointNormalDistanceAndTriggerFilter) {
