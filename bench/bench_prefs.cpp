@@ -119,6 +119,38 @@ void BM_SaveWhileLocked(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveWhileLocked)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
+// A standing purchase as the game saves it: each 60 Hz frame a payment slice moves from the balance to
+// the part payment. With save() every frame commits; with saveSoon() (the game's way) the frame end's
+// flushIfDue commits a few times a second. The clock is the frames', so the rate is that of real play.
+void BM_StandingPurchaseFrame(benchmark::State& state) {
+    const bool soon = state.range(0) != 0;
+    resort::test::TempDir dir("bench-prefs");
+    resort::PrefStore store(dir.file());
+    double clock = 0.0;
+    store.setClock([&clock] { return clock; });
+    fill(store);
+    const uint64_t commitsBefore = store.commitCount();
+    float paid = 0.0f;
+    int frames = 0;
+    for (auto _ : state) {
+        clock += 1.0 / 60.0;
+        ++frames;
+        paid += 0.25f;
+        store.setFloat("paid:Sunbed", paid);
+        store.setFloat("TotalMoney", 1e6f - paid);
+        benchmark::DoNotOptimize(soon ? store.saveSoon() : store.save());
+        benchmark::DoNotOptimize(store.flushIfDue());
+    }
+    state.counters["commits_per_s"] =
+        static_cast<double>(store.commitCount() - commitsBefore) / (static_cast<double>(frames) / 60.0);
+}
+BENCHMARK(BM_StandingPurchaseFrame)
+    ->ArgName("soon")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(6000)
+    ->Unit(benchmark::kMicrosecond);
+
 // The explicit checkpoint the app runs on pause and quit, after a typical burst of saves.
 void BM_CheckpointAfter200Saves(benchmark::State& state) {
     resort::test::TempDir dir("bench-prefs");

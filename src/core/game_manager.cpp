@@ -112,9 +112,11 @@ void GameManager::MoneyUpdate(float miktar) {
     if (moneyText) moneyText->text = ExchangeMoney(MoneyAmount_);
     MoneyPulse();
 
+    // Called for every slice of a standing purchase and every note picked up: held for a moment and
+    // committed with whatever else changed meanwhile (a part payment always goes with its balance).
     PrefStore& prefs = engine().prefs();
     prefs.setFloat(storekeys::TotalMoney, MoneyAmount_);
-    prefs.save();
+    prefs.saveSoon();
 }
 
 void GameManager::ShopMoneyUpdate(float miktar) {

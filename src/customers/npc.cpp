@@ -98,7 +98,7 @@ void Npc::Leave(const ObjectRef& wayPoint) {
     SetBool("walk", true);
     seated_ = false;
     restMode_ = NPCMode::wander;
-    if (npcMode != NPCMode::burn) npcMode = NPCMode::wander;
+    if (npcMode != NPCMode::burn) SetMode(NPCMode::wander);
     isNavigate = true;
     EnableAgent(true);
     if (wayPoint) {
@@ -161,7 +161,7 @@ void Npc::SitDown(float sitAngle) {
         self->SetBool("sit", true);
         self->seated_ = true;
         self->restMode_ = NPCMode::sunbath;
-        if (self->npcMode != NPCMode::burn) self->npcMode = NPCMode::sunbath;
+        if (self->npcMode != NPCMode::burn) self->SetMode(NPCMode::sunbath);
         if (CustomerStation* station = self->targetPoint ? stationOf(*self->targetPoint) : nullptr)
             station->CustomerStart();
         Transform& t = self->transform();

@@ -71,7 +71,13 @@ class Npc : public Behaviour {
     void update() override;
     void onZoneEnter(Collider& other) override;
 
+    ~Npc() override;
+
     bool isBurning() const { return npcMode == NPCMode::burn; }
+    // Every customer that burns, in any scene, until its object is freed (destroyed ones too): a search
+    // for a burning customer starts from these and is skipped when none is near. Main thread only, like
+    // the scenes themselves.
+    static const std::vector<Npc*>& Burning() { return burningList(); }
     // A hit of water: lowers burnRatio by `amount` (never below 0).
     void Cool(float amount);
     // Whether a shade of the scene covers this customer now.
@@ -96,6 +102,9 @@ class Npc : public Behaviour {
     void WalkTo(const GameObject& target);
     void Sunburn(float dt);
     void ShowBurn();
+    // Every change of npcMode goes through here, to keep the list of burning customers.
+    void SetMode(NPCMode mode);
+    static std::vector<Npc*>& burningList();
 
     // The mode the customer goes back to once cooled down.
     NPCMode restMode_ = NPCMode::wander;

@@ -20,6 +20,29 @@ constexpr float kFlicker = 0.18f;
 
 }  // namespace
 
+std::vector<Npc*>& Npc::burningList() {
+    // Never destroyed: a customer freed while the process exits may still leave it.
+    static auto* list = new std::vector<Npc*>();
+    return *list;
+}
+
+Npc::~Npc() {
+    if (npcMode == NPCMode::burn) SetMode(NPCMode::wander);
+}
+
+void Npc::SetMode(NPCMode mode) {
+    const bool was = npcMode == NPCMode::burn;
+    const bool is = mode == NPCMode::burn;
+    npcMode = mode;
+    if (was == is) return;
+    std::vector<Npc*>& list = burningList();
+    if (is) {
+        list.push_back(this);
+    } else {
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+}
+
 bool Npc::InShade() const {
     std::vector<SunShade*> shades;
     scene().findObjectsOfType(shades);
@@ -42,7 +65,7 @@ void Npc::Sunburn(float dt) {
     }
     if (npcMode != NPCMode::burn && burnRatio >= kBurnAt) {
         restMode_ = npcMode;
-        npcMode = NPCMode::burn;
+        SetMode(NPCMode::burn);
     }
     ShowBurn();
 }
@@ -51,7 +74,7 @@ void Npc::Cool(float amount) {
     if (!(amount > 0.0f)) return;
     burnRatio = std::max(0.0f, burnRatio - amount);
     if (npcMode != NPCMode::burn || burnRatio >= kCooledAt) return;
-    npcMode = restMode_;
+    SetMode(restMode_);
     // A lesson's customer pays nothing: its scene is not the resort.
     if (!isTutorial && gameManager) gameManager->MoneyUpdate(kCoolTip);
     ShowBurn();
@@ -68,10 +91,11 @@ void Npc::ShowBurn() {
         if (burning) tweens.scaleTo(*burnEffect, Vec3(1.2f, 1.35f, 1.2f), kFlicker).loops(-1, Loop::PingPong);
     }
 
-    MeshRenderer* skin = body ? body->getComponent<MeshRenderer>() : nullptr;
-    if (!skin) return;
+    // Most frames the shade has not changed: that is known before the look-up of the skin.
     const float red = std::clamp((burnRatio - kRedFrom) / (kBurnAt - kRedFrom), 0.0f, 1.0f);
     if (red == shownBurn_) return;
+    MeshRenderer* skin = body ? body->getComponent<MeshRenderer>() : nullptr;
+    if (!skin) return;
     // The skin is read when it is first about to change, after the customer has been dressed.
     if (!skinKnown_) {
         skin_ = skin->material(0).color(Material::kBaseColor);

@@ -142,7 +142,7 @@ void Engine::frame(float dt) {
         // Exits owed to colliders that left during the frame are zone events, and read the clock as such.
         asFixedStep([&] { scene.physics().deliverLostContacts(); });
         scene.flushDestroyed();
-        prefs_->retryIfDue();  // a save refused by a locked or full disk goes through once it can
+        prefs_->flushIfDue();  // held saves go out once their window ends; refused ones once the disk allows
     }
 
     if (!pendingScene_.empty()) {

@@ -1,6 +1,7 @@
 #include "platform/numtext.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <clocale>
 #include <cmath>
@@ -48,8 +49,39 @@ Decimal shortest(double value) {
     return fromExponentText(text);
 }
 
+#if defined(__cpp_lib_to_chars)
+// Whether two "%e"-style texts (of any locale's point) hold the same digits and exponent.
+bool sameExponentText(const char* a, const char* b) {
+    auto digits = [](const char*& p) {
+        std::string d;
+        if (*p == '-') d += *p++;
+        for (; *p && *p != 'e'; ++p)
+            if (*p >= '0' && *p <= '9') d += *p;
+        return d;
+    };
+    if (digits(a) != digits(b) || *a != 'e' || *b != 'e') return false;
+    return std::atoi(a + 1) == std::atoi(b + 1);
+}
+#endif
+
 Decimal shortest(float value) {
     char text[40];
+#if defined(__cpp_lib_to_chars)
+    // The search below asks for the fewest digits whose rounding of the exact value reads back as the
+    // float. The fewest digits that read back at all come at once from to_chars: when rounding the exact
+    // value to that many digits gives those same digits (nearly always), the search would stop there
+    // too, as no shorter text reads back.
+    char quick[40];
+    const std::to_chars_result r =
+        std::to_chars(quick, quick + sizeof quick - 1, value, std::chars_format::scientific);
+    if (r.ec == std::errc()) {
+        *r.ptr = '\0';
+        int count = 0;
+        for (const char* p = quick; *p && *p != 'e'; ++p) count += *p >= '0' && *p <= '9';
+        std::snprintf(text, sizeof text, "%.*e", count - 1, static_cast<double>(value));
+        if (sameExponentText(text, quick)) return fromExponentText(text);
+    }
+#endif
     for (int precision = 1; precision <= 9; ++precision) {
         std::snprintf(text, sizeof text, "%.*e", precision - 1, static_cast<double>(value));
         if (std::strtof(text, nullptr) == value) break;

@@ -691,14 +691,39 @@ bool PrefStore::saveDurable() {
     return commit(true, false);
 }
 
-void PrefStore::setRetryDelay(double seconds) {
-    retryDelaySeconds_ = seconds;
-    nextAttempt_ = std::min(nextAttempt_, monotonicSeconds() + seconds);
+bool PrefStore::saveSoon() {
+    // A failing store keeps its own retry rhythm, which save() follows.
+    if (!db_ || saveFailed_ || commits_ == 0 || now() - lastCommitAt_ >= saveWindowSeconds)
+        return commit(false, false);
+    if (hasPendingWrites()) held_ = true;
+    return true;
 }
 
-bool PrefStore::retryIfDue() {
-    if (!saveFailed_ || !db_) return true;
-    if (monotonicSeconds() < nextAttempt_) return false;
+double PrefStore::now() const {
+    return clock_ ? clock_() : monotonicSeconds();
+}
+
+void PrefStore::setClock(Clock clock) {
+    clock_ = std::move(clock);
+}
+
+void PrefStore::setRetryDelay(double seconds) {
+    retryDelaySeconds_ = seconds;
+    nextAttempt_ = std::min(nextAttempt_, now() + seconds);
+}
+
+bool PrefStore::flushIfDue() {
+    if (!db_) return true;
+    if (saveFailed_) {
+        if (now() < nextAttempt_) return false;
+        return commit(false, false);
+    }
+    if (!held_) return true;
+    if (!hasPendingWrites()) {
+        held_ = false;
+        return true;
+    }
+    if (now() - lastCommitAt_ < saveWindowSeconds) return true;
     return commit(false, false);
 }
 
@@ -724,7 +749,7 @@ bool PrefStore::commit(bool durable, bool force) {
         clearPending_ = false;
         return true;
     }
-    if (saveFailed_ && !force && monotonicSeconds() < nextAttempt_) return false;
+    if (saveFailed_ && !force && now() < nextAttempt_) return false;
     if (!saveProblem_.empty()) {
         // Only a connection opened after every other one of this process has closed sees the file anew.
         const std::string path = db_->path;
@@ -732,7 +757,7 @@ bool PrefStore::commit(bool durable, bool force) {
         db_.reset();
         db_ = Db::reopen(path, id);
         if (!db_) {
-            nextAttempt_ = monotonicSeconds() + retryDelaySeconds_;
+            nextAttempt_ = now() + retryDelaySeconds_;
             return false;
         }
     }
@@ -752,7 +777,7 @@ bool PrefStore::transact(bool durable, bool mayRetry) {
             nextAttempt_ = 0.0;
             return false;
         }
-        nextAttempt_ = monotonicSeconds() + retryDelaySeconds_;
+        nextAttempt_ = now() + retryDelaySeconds_;
         // A full disk: the log is the one file here that can give space back, and keeps the space it
         // grew to until it is truncated. Then the save gets one more try at once.
         if (!busy && d.checkpointNow() && mayRetry) return transact(durable, false);
@@ -786,6 +811,8 @@ bool PrefStore::transact(bool durable, bool mayRetry) {
     dirty_.clear();
     clearPending_ = false;
     saveFailed_ = false;
+    held_ = false;
+    lastCommitAt_ = now();
     ++commits_;
     if (durable) ++durableCommits_;
     busyReported_ = false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -65,16 +66,32 @@ class PrefStore {
     void deleteAll();
 
     // Makes every write so far durable against a killed process, in one transaction. Returns false when the
-    // file refused it: the writes stay pending, and later saves (or retryIfDue) try again. A save that
+    // file refused it: the writes stay pending, and later saves (or flushIfDue) try again. A save that
     // failed is not tried again before retryDelay has passed, so a locked or full disk never stalls play.
     bool save();
     // save(), and the commit reaches the disk before it returns, so it also survives a power loss: for
     // what the player paid for. Costs a flush of the disk.
     bool saveDurable();
-    // Tries the pending writes again when a save failed and retryDelay has passed; cheap otherwise.
-    bool retryIfDue();
+    // save() for writes that come in a stream (a balance drained every frame): the first one after a quiet
+    // spell commits at once; those within saveWindowSeconds of the last commit are held and go out together
+    // when the window ends (flushIfDue) or with the next save of any kind. A killed process loses at most the
+    // writes of one window, and always whole commits: writes made together stay together. A store kept in
+    // memory has nothing to spare and never holds writes back.
+    bool saveSoon();
+    // Once a frame: commits writes saveSoon held back when their window has ended, and tries a failed save
+    // again when retryDelay has passed; cheap otherwise. False while writes wait on a store that refused
+    // them.
+    bool flushIfDue();
     void setRetryDelay(double seconds);
     static constexpr double defaultRetryDelaySeconds = 1.0;
+    // A fifth of a second: a balance drained every frame (60 commits a second) commits at most five times
+    // a second, and a killed game loses at most that fifth of a second of payments and notes, never a
+    // purchase (those are saved durably at once).
+    static constexpr double saveWindowSeconds = 0.2;
+    // The monotonic clock, in seconds, that the retry delay and the save window are measured on; tests
+    // set their own.
+    using Clock = std::function<double()>;
+    void setClock(Clock clock);
     // Empty while saves work; otherwise one line for the player, "progress can't be saved: <why>".
     const std::string& saveProblem() const { return saveProblem_; }
     // Drops a key read from the file whose value no play produces, as if it were absent; the file keeps it
@@ -107,6 +124,7 @@ class PrefStore {
 
     void setValue(std::string_view key, PrefValue value);
     const PrefValue* find(std::string_view key) const;
+    double now() const;
     bool commit(bool durable, bool force);
     bool transact(bool durable, bool mayRetry);
     void reportProblem(const std::string& reason, bool busy);
@@ -119,7 +137,10 @@ class PrefStore {
     uint64_t durableCommits_ = 0;
     bool unsynced_ = false;  // a commit since the last flush may be lost on power loss
     double retryDelaySeconds_ = defaultRetryDelaySeconds;
-    double nextAttempt_ = 0.0;  // monotonic seconds
+    double nextAttempt_ = 0.0;   // monotonic seconds
+    double lastCommitAt_ = 0.0;  // monotonic seconds; meaningful once commits_ > 0
+    bool held_ = false;          // saveSoon left writes for flushIfDue
+    Clock clock_;                // empty: the steady clock
     std::string saveProblem_;
     bool busyReported_ = false;
     std::unique_ptr<Db> db_;

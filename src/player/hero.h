@@ -126,7 +126,9 @@ class Hero : public Behaviour, public MoneyWatcher, public StationVisitor {
     void GunLevelBought();
     // The tank's share one shot takes.
     float ShotCost() const;
-    // Fires one shot at `aim` (or straight ahead when null), if the tank holds a shot's worth.
+    // Whether the tank holds a shot's worth and the hero is out of the pool.
+    bool CanFire() const;
+    // Fires one shot at `aim` (or straight ahead when null), if CanFire().
     bool Fire(GameObject* aim);
     // The nearest burning customer within fireRange, across the ground; null when none.
     Npc* NearestBurning() const;

@@ -73,11 +73,19 @@ float Hero::ShotCost() const {
 }
 
 Npc* Hero::NearestBurning() const {
-    std::vector<Collider*> near;
     const Vec3 at = transform().position();
+    const float reach = fireRange * fireRange;
+    // Only a burning customer within reach across the ground can be chosen below: with none, the
+    // physics query would find nothing to choose.
+    const std::vector<Npc*>& burning = Npc::Burning();
+    if (std::none_of(burning.begin(), burning.end(), [&](const Npc* npc) {
+            return flatDistanceSquared(npc->transform().position(), at) <= reach;
+        }))
+        return nullptr;
+    std::vector<Collider*> near;
     scene().physics().overlapSphere(at + Vec3(0.0f, 1.0f, 0.0f), fireRange, near);
     Npc* best = nullptr;
-    float bestDistance = fireRange * fireRange;
+    float bestDistance = reach;
     for (const Collider* c : near) {
         Npc* npc = customerOf(*c);
         if (!npc || !npc->isBurning()) continue;
@@ -90,10 +98,14 @@ Npc* Hero::NearestBurning() const {
     return best;
 }
 
+bool Hero::CanFire() const {
+    // A tank refilled to exactly n shots' worth holds n shots, whatever the rounding of the sums.
+    return !(isInPool || waterAmount + 1e-4f < ShotCost() || waterAmount <= 0.0f);
+}
+
 bool Hero::Fire(GameObject* aim) {
     const float cost = ShotCost();
-    // A tank refilled to exactly n shots' worth holds n shots, whatever the rounding of the sums.
-    if (isInPool || waterAmount + 1e-4f < cost || waterAmount <= 0.0f) return false;
+    if (!CanFire()) return false;
     Transform& t = transform();
     if (aim) {
         const Vec3 d = aim->transform().position() - t.position();
@@ -138,7 +150,8 @@ void Hero::WaterGun() {
         if (tap && now >= fireReadyAt_) Fire(nullptr);
     }
 
-    if (!pressed && now >= fireReadyAt_) {
+    // The search for a target is a physics query: not made when no shot could follow.
+    if (!pressed && now >= fireReadyAt_ && CanFire()) {
         if (Npc* burning = NearestBurning()) Fire(&burning->gameObject());
     }
     ShowTank();

@@ -4,7 +4,14 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace nt = resort::numtext;
 
@@ -129,6 +136,54 @@ TEST_F(NumText, GeneralFormOfAFloat) {
         EXPECT_EQ(nt::general(c.value), c.text);
     }
     EXPECT_EQ(nt::grouped(std::numeric_limits<double>::quiet_NaN(), 0), "NaN");
+}
+
+namespace {
+
+// The significant digits (no sign, point or exponent, no leading or trailing zeros) of a text.
+std::string significant(const std::string& text) {
+    std::string d;
+    for (char c : text.substr(0, text.find_first_of("eE")))
+        if (c >= '0' && c <= '9') d += c;
+    const size_t first = d.find_first_not_of('0');
+    if (first == std::string::npos) return "0";
+    d.erase(0, first);
+    d.erase(d.find_last_not_of('0') + 1);
+    return d;
+}
+
+}  // namespace
+
+// The general form holds, by definition, the fewest digits whose rounding of the float's exact value
+// reads back as the float. Checked against that definition, searched digit count by digit count, on
+// every power of two with its neighbours (where the gaps to the next floats differ) and on random floats.
+TEST_F(NumText, GeneralFormIsTheShortestRoundingThatReadsBack) {
+    std::vector<float> values;
+    for (int e = -149; e <= 127; ++e) {
+        const float p = std::ldexp(1.0f, e);
+        values.insert(values.end(), {p, std::nextafter(p, 0.0f), std::nextafter(p, 1e38f)});
+    }
+    for (int cents = 0; cents < 20000; ++cents) values.push_back(static_cast<float>(cents) / 100.0f);
+    std::mt19937 random(17);
+    while (values.size() < 120000) {
+        const uint32_t bits = random();
+        float v;
+        std::memcpy(&v, &bits, sizeof v);
+        if (std::isfinite(v)) values.push_back(v);
+    }
+    int wrong = 0;
+    for (const float v : values) {
+        char text[40];
+        for (int precision = 1; precision <= 9; ++precision) {
+            std::snprintf(text, sizeof text, "%.*e", precision - 1, static_cast<double>(v));
+            if (std::strtof(text, nullptr) == v) break;
+        }
+        const std::string shown = nt::general(v);
+        if (significant(shown) != significant(text) || std::strtof(shown.c_str(), nullptr) != v) {
+            if (++wrong <= 5) ADD_FAILURE() << shown << " for " << text;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 // Files and command lines: the C form, also while the process runs in a decimal-comma locale.

@@ -16,12 +16,14 @@
 #include <optional>
 
 #include "platform/log.h"
+#include "support/stored_rows.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using resort::PrefEntry;
 using resort::PrefOpenReport;
 using resort::PrefStore;
+using resort::test::committedNumber;
 using resort::test::TempDir;
 using Outcome = PrefOpenReport::Outcome;
 
@@ -542,14 +544,14 @@ TEST(PrefStore, LockedStoreDoesNotHoldSavesAndRetriesLater) {
     // Within the retry delay nothing is tried, so play never waits on the lock again.
     store.setInt("k", 3);
     EXPECT_FALSE(store.save());
-    EXPECT_FALSE(store.retryIfDue());
+    EXPECT_FALSE(store.flushIfDue());
     EXPECT_TRUE(store.saveProblem().empty()) << "a busy store is not a broken one";
     EXPECT_EQ(log.lines().size(), 1u);
 
     sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     store.setRetryDelay(0.0);
-    EXPECT_TRUE(store.retryIfDue());
+    EXPECT_TRUE(store.flushIfDue());
     EXPECT_FALSE(store.hasPendingWrites());
     store.close();
     EXPECT_EQ(PrefStore(dir.file()).getInt("k"), 3);
@@ -633,6 +635,65 @@ TEST(PrefStore, DurableSaveCommitsAndCostsNothingWhenAllIsFlushed) {
     PrefStore store(dir.file());
     EXPECT_EQ(store.getInt("Table2"), 1);
     EXPECT_EQ(store.getFloat("TotalMoney"), 5.0f);
+}
+
+// A stream of saves (a balance drained every frame) costs one commit per window, and the file only ever
+// holds whole commits: values written together are found together.
+TEST(PrefStore, SaveSoonCommitsAStreamOncePerWindowAndNeverSplitsIt) {
+    TempDir dir;
+    const std::string path = dir.file();
+    // Frames of 1/64 s keep the clock's sums exact.
+    const double frameTime = 1.0 / 64.0;
+    double clock = 0.0;
+    PrefStore store(path);
+    store.setClock([&clock] { return clock; });
+    auto stored = [&](const char* key) { return committedNumber(path, key).value_or(0.0); };
+
+    // The first save after a quiet spell goes out at once.
+    store.setFloat("TotalMoney", 1000.0f);
+    EXPECT_TRUE(store.saveSoon());
+    EXPECT_EQ(store.commitCount(), 1u);
+    EXPECT_EQ(stored("TotalMoney"), 1000.0);
+
+    // A frame-by-frame drain: the part payment and the balance it came from, saved together each frame.
+    for (int frame = 1; frame <= 64; ++frame) {
+        clock = frame * frameTime;
+        store.setFloat("paid:Sunbed", static_cast<float>(frame));
+        store.setFloat("TotalMoney", 1000.0f - static_cast<float>(frame));
+        EXPECT_TRUE(store.saveSoon());
+        EXPECT_TRUE(store.flushIfDue());
+        EXPECT_EQ(stored("TotalMoney") + stored("paid:Sunbed"), 1000.0) << frame;
+        // What a killed game would lose: never more than one window of the drain.
+        EXPECT_LE((frame - stored("paid:Sunbed")) * frameTime, PrefStore::saveWindowSeconds) << frame;
+    }
+    EXPECT_EQ(store.commitCount(), 5u) << "a second of drain: the first save and one per 13 frames";
+    clock += 1.0;
+    EXPECT_TRUE(store.flushIfDue());
+    EXPECT_EQ(stored("paid:Sunbed"), 64.0) << "the last window goes out once it has passed";
+
+    // Held writes go out with the next save of any kind, and at close.
+    clock += 0.05;
+    store.setFloat("TotalMoney", 5.0f);
+    store.saveSoon();
+    EXPECT_TRUE(store.hasPendingWrites());
+    store.setInt("Sunbed", 1);
+    EXPECT_TRUE(store.saveDurable());
+    EXPECT_EQ(stored("TotalMoney"), 5.0);
+    clock += 0.05;
+    store.setFloat("TotalMoney", 4.0f);
+    store.saveSoon();
+    EXPECT_EQ(stored("TotalMoney"), 5.0);
+    store.close();
+    EXPECT_EQ(stored("TotalMoney"), 4.0);
+
+    // In memory nothing is worth holding back.
+    PrefStore memory;
+    memory.setClock([&clock] { return clock; });
+    for (int i = 0; i < 3; ++i) {
+        memory.setInt("k", i);
+        memory.saveSoon();
+        EXPECT_FALSE(memory.hasPendingWrites());
+    }
 }
 
 TEST(PrefStore, RefusedStoreIsOneLineForTheAppToPrint) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -97,6 +98,29 @@ TEST(WaterGunCycle, StandingNearABurningCustomerSpraysItCoolAndEarnsATip) {
     g.run(1.0f);
     EXPECT_FLOAT_EQ(hero.waterAmount, left);
     EXPECT_FLOAT_EQ(g.gm().MoneyAmount(), Npc::kCoolTip) << "one tip per cooling";
+}
+
+// The gun looks for a target only near burning customers. One that was destroyed burning still counts
+// until its object is freed at the frame's end, as the physics query may still find it until then.
+TEST(WaterGunCycle, BurningCustomersAreListedUntilCooledOrFreed) {
+    Gun g;
+    auto listed = [](const Npc& npc) {
+        const std::vector<Npc*>& b = Npc::Burning();
+        return std::find(b.begin(), b.end(), &npc) != b.end();
+    };
+    EXPECT_TRUE(Npc::Burning().empty());
+    Npc& cooled = g.customer(0.9f, 30.0f);
+    Npc& gone = g.customer(0.9f, -30.0f);
+    g.frames(1);
+    ASSERT_TRUE(cooled.isBurning() && gone.isBurning());
+    EXPECT_TRUE(listed(cooled) && listed(gone));
+    EXPECT_EQ(g.hero().NearestBurning(), nullptr) << "both beyond reach";
+    cooled.Cool(1.0f);
+    EXPECT_FALSE(listed(cooled));
+    g.scene().destroy(gone.gameObject());
+    EXPECT_TRUE(listed(gone));
+    g.frames(1);
+    EXPECT_TRUE(Npc::Burning().empty());
 }
 
 TEST(WaterGunCycle, TheTankEmptiesShotByShotAndTheAlarmWarns) {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "core/game_manager.h"
+#include "core/store_keys.h"
 #include "customers/npc.h"
 #include "platform/render.h"
 #include "platform/tween.h"
@@ -13,6 +15,8 @@
 #include "player/hero.h"
 #include "stations/money_spawn.h"
 #include "support/game_harness.h"
+#include "support/stored_rows.h"
+#include "support/temp_dir.h"
 
 namespace resort {
 namespace {
@@ -191,6 +195,47 @@ TEST(BuyByStanding, APartPaymentSurvivesARestart) {
     EXPECT_TRUE(t.isBuy);
     EXPECT_NEAR(g.gm().MoneyAmount(), 950.0f, 0.01f) << "the whole price, paid once";
     EXPECT_FLOAT_EQ(g.prefs().getFloat("paid:Sunbed"), 0.0f);
+}
+
+// Saved on a file, a standing purchase commits a few times a second, and whatever a killed game leaves
+// in the file adds up: the balance, the part payment and the station's price once it is bought are the
+// money the player had, never less.
+TEST(BuyByStanding, TheFileNeverLosesMoneyBetweenCommits) {
+    test::TempDir dir;
+    const std::string path = dir.file();
+    GameHarness g;
+    auto store = std::make_unique<PrefStore>(path);
+    store->setClock([&g] { return g.engine().time().time; });
+    PrefStore& prefs = *store;
+    g.engine().setPrefs(std::move(store));
+    g.load("resort_small");
+    g.run(0.2f);
+    GameManager& gm = g.get<GameManager>("GameManager");
+    gm.SetMoney(1000.0f, 1000.0f, 0.0f);
+    gm.MoneyUpdate(0.0f);
+    prefs.save();
+    const uint64_t commitsBefore = prefs.commitCount();
+    g.place("Hero", g.object("Sunbed").transform().position() + Vec3(0, 0.05f, 0));
+    Table& t = g.get<Table>("Sunbed");
+    auto stored = [&](const char* key) { return test::committedNumber(path, key).value_or(0.0); };
+    int frames = 0;
+    while (!t.isBuy && frames < 300) {
+        g.frames(1);
+        ++frames;
+        const double bought = stored("Sunbed") == storekeys::kBought ? t.buyAmount : 0.0;
+        EXPECT_NEAR(stored("TotalMoney") + stored("paid:Sunbed") + bought, 1000.0, 0.01) << frames;
+        if (t.isBuy) break;
+        EXPECT_LE(stored("paid:Sunbed"), t.amount);
+        EXPECT_GE(stored("paid:Sunbed") + t.buyAmount / 3.0f * (PrefStore::saveWindowSeconds + 0.02),
+                  t.amount)
+            << "a killed game loses at most one window of payments";
+    }
+    ASSERT_TRUE(t.isBuy);
+    EXPECT_EQ(stored("Sunbed"), storekeys::kBought) << "the purchase itself is saved at once";
+    EXPECT_NEAR(stored("TotalMoney"), 950.0, 0.01);
+    const uint64_t commits = prefs.commitCount() - commitsBefore;
+    EXPECT_LE(commits, 20u) << "three seconds of payments, about five commits a second";
+    EXPECT_GE(commits, 10u);
 }
 
 // A kept payment no play makes counts as nothing paid (with a warning); one above the price as the price.
