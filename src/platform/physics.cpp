@@ -47,6 +47,14 @@ class Dispatcher : public btCollisionDispatcher {
     }
 };
 
+// Most pairs in the world have a trigger; they are turned away before Bullet readies a narrowphase.
+void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+    const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    if (!a->hasContactResponse() || !b->hasContactResponse()) return;
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
 // Every collider shape here is a convex core (a point, a segment or a shrunken box) grown by its margin.
 // Most pairs a zone tests are a walker and a box well inside or well clear of each other, which the
 // cores answer for a few products where GJK needs a dozen support steps. Only what is plainly so is
@@ -354,6 +362,7 @@ struct Physics::Impl {
     explicit Impl(Scene& s) : scene(&s) {
         config = std::make_unique<btDefaultCollisionConfiguration>();
         dispatcher = std::make_unique<Dispatcher>(config.get());
+        dispatcher->setNearCallback(&nearCallback);
         broadphase = std::make_unique<btDbvtBroadphase>();
         // Hundreds of walkers move every step: one pass of the moved boxes' tree against the rest, once a
         // step, finds their pairs for less than a search of the world for each box as it moves.
