@@ -96,6 +96,7 @@ Verdict boxAgainst(const btCollisionObject& box, const btCollisionObject& other)
     btVector3 p0 = bx.invXform(ox.getOrigin());
     btVector3 p1 = p0;
     btScalar inner = 0, outer = 0;
+    bool boxes = false;
     const btCollisionShape* shape = other.getCollisionShape();
     switch (shape->getShapeType()) {
         case SPHERE_SHAPE_PROXYTYPE:
@@ -116,12 +117,21 @@ Verdict boxAgainst(const btCollisionObject& box, const btCollisionObject& other)
             const btVector3 h = b->getHalfExtentsWithoutMargin().absolute();
             inner = h[h.minAxis()] + b->getMargin();
             outer = h.length() + b->getMargin();
+            boxes = true;
             break;
         }
         default:
             return Verdict::Unsure;
     }
     const btScalar band = btScalar(1e-3) * (1 + core[core.maxAxis()] + outer);
+    const btScalar far = outer + margin + band;
+    if (!segmentMeetsBox(p0, p1, core + btVector3(far, far, far))) return Verdict::Apart;
+    // GJK may miss a shallow overlap of the cores (faces nearly level with each other) and report them
+    // apart by centimetres, so cores that may overlap are answered here only when they plainly do: the
+    // other's core well inside this one's. Past that, only cores plainly apart are judged by the margins.
+    const btScalar deep = btScalar(0.02) + band;
+    if (segmentMeetsBox(p0, p1, core - btVector3(deep, deep, deep))) return Verdict::Touching;
+    if (boxes || segmentMeetsBox(p0, p1, core + btVector3(band, band, band))) return Verdict::Unsure;
     const btScalar reach = inner + margin - band;  // points this close to the core are in the box
     for (int i = 0; i < 3; ++i) {
         btVector3 grown = core;
@@ -130,8 +140,6 @@ Verdict boxAgainst(const btCollisionObject& box, const btCollisionObject& other)
     }
     const btScalar corner = reach / btSqrt(btScalar(3));
     if (segmentMeetsBox(p0, p1, core + btVector3(corner, corner, corner))) return Verdict::Touching;
-    const btScalar far = outer + margin + band;
-    if (!segmentMeetsBox(p0, p1, core + btVector3(far, far, far))) return Verdict::Apart;
     return Verdict::Unsure;
 }
 
