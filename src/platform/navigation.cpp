@@ -85,6 +85,7 @@ struct Navigation::Impl {
     std::vector<char> avoiding;    // crowd index -> steers round others in this step
     std::vector<dtPolyRef> route;  // room for planning a whole trip, kept between trips
     uint64_t steps = 0;            // crowd updates so far
+    float owed = 0.0f;             // time of frames the crowd has coasted through, not yet updated for
     int active = 0;
     float crowdRadius = 0.0f;
     float offset = 0.0f;  // mesh height above the ground it stands for, to within half a cell
@@ -372,8 +373,35 @@ struct Navigation::Impl {
             dtCrowdAgent* ag = crowd->getEditableAgent(a->slot_);
             if (ag->state != DT_CROWDAGENT_STATE_WALKING) continue;
             if (large && !cheapStep(i) && shortWalls(*ag)) continue;
+            if (!large && wallsStayEmpty(*ag)) continue;
             ag->boundary.update(ag->corridor.getFirstPoly(), ag->npos, kWallReach, query, &filter);
         }
+    }
+
+    // Whether gathering the wall list again would leave the avoidance and the crowd where they are: the
+    // list holds no wall now, none is in reach of the agent (every edge of the polygon it stands on is
+    // well beyond reach, so neither a neighbouring polygon nor a wall can join), and the crowd will not
+    // gather a full list of its own for having moved away from where the kept one was made. Most steps
+    // of a walk pass inside a polygon, and gathering the list is a large part of what a step costs.
+    bool wallsStayEmpty(dtCrowdAgent& ag) const {
+        dtLocalBoundary& b = ag.boundary;
+        if (b.getSegmentCount() != 0) return false;
+        const float lag = 0.5f * 0.25f * ag.params.collisionQueryRange;
+        if (!(dtVdist2DSqr(ag.npos, b.getCenter()) < dtSqr(lag))) return false;
+        const dtPolyRef ref = ag.corridor.getFirstPoly();
+        if (!ref || !query->isValidPolyRef(ref, &filter) || !b.isValid(query, &filter)) return false;
+        const dtMeshTile* tile = nullptr;
+        const dtPoly* poly = nullptr;
+        mesh->getTileAndPolyByRefUnsafe(ref, &tile, &poly);
+        // Twice the reach, so that rounding in the distances cannot decide it.
+        const float clear = dtSqr(2.0f * kWallReach);
+        for (int k = 0, n = poly->vertCount; k < n; ++k) {
+            const float* va = &tile->verts[poly->verts[k] * 3];
+            const float* vb = &tile->verts[poly->verts[(k + 1) % n] * 3];
+            float t = 0.0f;
+            if (!(dtDistancePtSegSqr2D(ag.npos, va, vb, t) > clear)) return false;
+        }
+        return true;
     }
 
     // The agent's wall list is one gathered here, and the crowd will keep it through its next update.
@@ -388,6 +416,27 @@ struct Navigation::Impl {
             if (dtDistancePtSegSqr2D(b.getCenter(), seg, seg + 3, t) > dtSqr(kWallReach)) return false;
         }
         return true;
+    }
+
+    // A frame without a crowd update: agents moved by others follow as ever, walking ones move on along
+    // their velocity (their heading waits for the next update).
+    void coast(float dt, const std::vector<NavAgent*>& agents) {
+        // In attach order, not crowd order: following an outside move may remake the crowd.
+        for (NavAgent* a : agents) {
+            if (a->slot_ < 0) continue;
+            Transform& t = a->transform();
+            if (glm::length(t.position() - a->written_) > kOutsideMove) {
+                a->warp(t.position());
+                continue;
+            }
+            const dtCrowdAgent* ag = crowd->getAgent(a->slot_);
+            if (ag->state != DT_CROWDAGENT_STATE_WALKING) continue;
+            if (ag->vel[0] == 0.0f && ag->vel[1] == 0.0f && ag->vel[2] == 0.0f) continue;
+            float p[3];
+            dtVmad(p, ag->npos, ag->vel, dt);
+            t.setPosition(toGround(p));
+            a->written_ = t.position();
+        }
     }
 
     // Whether this step is one of the agent's steps for the work a large crowd does now and then.
@@ -536,6 +585,16 @@ void Navigation::update(float dt) {
         if (a->slot_ < 0 && a->isActiveAndEnabled() && m.join(*a, a->transform().position()) && a->wantsTrip_)
             m.startTrip(*a);
 
+    // A large crowd is also updated every other frame only, for both frames' time; on the frame between,
+    // walking agents coast on at the velocity the crowd gave them, so they still move every frame. A long
+    // frame (a hitch) is never coasted through: the crowd steps it at once.
+    if (m.active > kLargeCrowd && m.owed == 0.0f && dt <= kMaxStep) {
+        m.coast(dt, agents_);
+        m.owed = dt;
+        return;
+    }
+    dt += m.owed;
+    m.owed = 0.0f;
     const int steps = static_cast<int>(std::ceil(dt / kMaxStep));
     const float step = dt / static_cast<float>(steps);
     for (int s = 0; s < steps; ++s) {
@@ -582,6 +641,11 @@ void Navigation::update(float dt) {
                 params.obstacleAvoidanceType = kCheapAvoidance;
                 if (!m.cheapStep(i)) params.updateFlags &= static_cast<unsigned char>(~DT_CROWD_OPTIMIZE_VIS);
             }
+            // On the target's own polygon (and staying there: the crowd plans again only for a corridor
+            // that ends short of the target) no shortcut can be found, the corridor being one polygon long.
+            if (ag->targetState == DT_CROWDAGENT_TARGET_VALID && ag->corridor.getPathCount() == 1 &&
+                ag->corridor.getLastPoly() == ag->targetRef)
+                params.updateFlags &= static_cast<unsigned char>(~DT_CROWD_OPTIMIZE_VIS);
             m.avoiding[i] = avoid;
             m.crowd->updateAgentParameters(a->slot_, &params);
         }

@@ -501,6 +501,42 @@ TEST(Navigation, LargeCrowdCrossesAndArrivesTheSameWayEveryTime) {
     EXPECT_EQ(walk(), walk());
 }
 
+// A large crowd is updated every other frame; its walkers still move every frame at their pace (no
+// frame standing still, none jumping two frames ahead), and an object moved by others on either kind of
+// frame stays where it was put.
+TEST(Navigation, LargeCrowdMovesEveryFrameAndFollowsOutsideMoves) {
+    NavWorld w;
+    w.ground(80, 80);
+    w.s.navigation().build();
+    std::vector<NavAgent*> agents;
+    for (int i = 0; i < 120; ++i) {
+        const Vec3 at(-35.0f + 3.0f * static_cast<float>(i % 10), 0,
+                      -33.0f + 5.0f * static_cast<float>(i / 10));
+        NavAgent& a = w.agent(at);
+        a.speed = 2.0f;
+        ASSERT_TRUE(a.setDestination(at + Vec3(40, 0, 0)));
+        agents.push_back(&a);
+    }
+    w.run(2.0f);  // up to speed
+    for (int f = 0; f < 30; ++f) {
+        std::vector<Vec3> before;
+        for (NavAgent* a : agents) before.push_back(a->transform().position());
+        w.engine.frame(kDt);
+        for (size_t i = 0; i < agents.size(); ++i) {
+            const float moved = flatDistance(agents[i]->transform().position(), before[i]);
+            EXPECT_GT(moved, 0.5f * 2.0f * kDt) << "agent " << i << " frame " << f;
+            EXPECT_LT(moved, 1.5f * 2.0f * kDt) << "agent " << i << " frame " << f;
+        }
+    }
+    for (int parity = 0; parity < 2; ++parity) {
+        NavAgent& a = *agents[static_cast<size_t>(parity)];
+        const Vec3 spot(10.0f, 0, 30.0f + 3.0f * static_cast<float>(parity));
+        a.transform().setPosition(spot);
+        w.engine.frame(kDt);
+        EXPECT_LT(flatDistance(a.transform().position(), spot), 0.1f) << "parity " << parity;
+    }
+}
+
 TEST(Navigation, BuildRefusesUnknownKindAndNeedsWalkableGround) {
     NavWorld w;
     NavSurface& bad = w.s.createObject("Odd").addComponent<NavSurface>();
