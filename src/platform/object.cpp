@@ -100,6 +100,7 @@ void Transform::setParent(Transform* parent, bool keepWorld) {
     const Vec3 worldScale = lossyScale();
     Scene& scene = owner_->scene();
     scene.structureChanged();
+    ++scene.reparentVersion_;
     if (parent_) {
         auto& siblings = parent_->children_;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
@@ -201,8 +202,16 @@ void GameObject::refreshActive() {
     }
 }
 
+uint8_t Component::overriddenHooks() const {
+    return Behaviour::kAllHooks;
+}
+
 void GameObject::attach(std::unique_ptr<Component> c) {
     c->owner_ = this;
+    if (Behaviour* b = c->asBehaviour()) {
+        b->hooks_ = c->overriddenHooks();
+        zoneHooks_ |= b->hooks_ & Behaviour::kZoneHooks;
+    }
     Component& ref = *c;
     components_.push_back(std::move(c));
     scene_->structureChanged();

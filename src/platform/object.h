@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -197,6 +198,10 @@ class Component {
 
     // This component as a behaviour, or null; cheaper than a cast on the paths that run every step.
     virtual Behaviour* asBehaviour() { return nullptr; }
+    // Which of a behaviour's per-step hooks (`Behaviour::Hook` bits) its type has its own code for,
+    // asked once when it is attached: the engine never calls the others, whose default does nothing.
+    // Registered types answer exactly (RESORT_COMPONENT); any other type is taken to have them all.
+    virtual uint8_t overriddenHooks() const;
     const Behaviour* asBehaviour() const { return const_cast<Component*>(this)->asBehaviour(); }
 
     // Engine hooks.
@@ -213,6 +218,10 @@ class Component {
 // Base of game behaviour components: the engine's start, update and zone hooks.
 class Behaviour : public Component {
   public:
+    enum Hook : uint8_t { kUpdateHook = 1, kZoneEnterHook = 2, kZoneStayHook = 4, kZoneExitHook = 8 };
+    static constexpr uint8_t kAllHooks = kUpdateHook | kZoneEnterHook | kZoneStayHook | kZoneExitHook;
+    static constexpr uint8_t kZoneHooks = kZoneEnterHook | kZoneStayHook | kZoneExitHook;
+
     Behaviour* asBehaviour() final { return this; }
     virtual void start() {}
     virtual void update() {}
@@ -221,11 +230,27 @@ class Behaviour : public Component {
     virtual void onZoneExit(Collider& /*other*/) {}
 
     bool started() const { return started_; }
+    // Whether its type has code of its own for the hook (see overriddenHooks).
+    bool overrides(Hook hook) const { return (hooks_ & hook) != 0; }
 
   private:
     friend class Scene;
+    friend class GameObject;
     bool started_ = false;
+    uint8_t hooks_ = kAllHooks;
 };
+
+namespace detail {
+// The hooks of a type that has its own code for those not `inherited` from Behaviour. A component that
+// is not of that type itself (an unregistered subclass) may add any, so it is taken to have them all.
+inline uint8_t hookBits(bool exactType, bool inheritsUpdate, bool inheritsEnter, bool inheritsStay,
+                        bool inheritsExit) {
+    if (!exactType) return Behaviour::kAllHooks;
+    return static_cast<uint8_t>(
+        (inheritsUpdate ? 0 : Behaviour::kUpdateHook) | (inheritsEnter ? 0 : Behaviour::kZoneEnterHook) |
+        (inheritsStay ? 0 : Behaviour::kZoneStayHook) | (inheritsExit ? 0 : Behaviour::kZoneExitHook));
+}
+}  // namespace detail
 
 class GameObject {
   public:
@@ -297,6 +322,9 @@ class GameObject {
             c->gameObject().template getComponentsInChildren<T>(out, includeInactive);
     }
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    // Whether any behaviour attached to it has code of its own for the zone hook: zone events for an
+    // object without one would reach no code, so physics need not send them.
+    bool hearsZone(Behaviour::Hook hook) const { return (zoneHooks_ & hook) != 0; }
 
     // Direct child by name, or a child path such as "priceImage/price".
     GameObject* findChild(std::string_view path) const;
@@ -319,6 +347,7 @@ class GameObject {
     bool active_ = true;
     bool activeInHierarchy_ = true;  // active_ here and in every parent
     uint64_t creationSeq_ = 0;       // the order of objects_, kept for sorted look-ups
+    uint8_t zoneHooks_ = 0;          // the zone hooks of its behaviours, together (components stay)
     detail::Life* life_;
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 #include "platform/engine.h"
 #include "platform/scene.h"
@@ -48,11 +47,112 @@ class Dispatcher : public btCollisionDispatcher {
     }
 };
 
-// True as soon as two convex shapes touch or intersect. Every collider shape here is a convex core (a
-// point, a segment or a shrunken box) grown by its margin, so GJK on the cores answers exactly; the
-// full contact generation (with its penetration-depth solver) would cost several times more, for a
-// yes/no the zones never need more than.
+// Most pairs in the world have a trigger; they are turned away before Bullet readies a narrowphase.
+void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+    const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    if (!a->hasContactResponse() || !b->hasContactResponse()) return;
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
+// Every collider shape here is a convex core (a point, a segment or a shrunken box) grown by its margin.
+// Most pairs a zone tests are a walker and a box well inside or well clear of each other, which the
+// cores answer for a few products where GJK needs a dozen support steps. Only what is plainly so is
+// answered that way, kept clear of GJK's own tolerance (about 1e-4) by `band`; what is near the
+// boundary is left to GJK, so the answer is always GJK's.
+enum class Verdict : uint8_t { Touching, Apart, Unsure };
+
+// Whether the segment p0-p1 meets the box of half extents h about the origin (h may be negative: none).
+bool segmentMeetsBox(const btVector3& p0, const btVector3& p1, const btVector3& h) {
+    btScalar t0 = 0, t1 = 1;
+    const btVector3 d = p1 - p0;
+    for (int i = 0; i < 3; ++i) {
+        if (!(h[i] >= 0)) return false;
+        if (std::abs(d[i]) < btScalar(1e-12)) {
+            if (std::abs(p0[i]) > h[i]) return false;
+            continue;
+        }
+        btScalar lo = (-h[i] - p0[i]) / d[i];
+        btScalar hi = (h[i] - p0[i]) / d[i];
+        if (lo > hi) std::swap(lo, hi);
+        t0 = std::max(t0, lo);
+        t1 = std::min(t1, hi);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+// `box` (a box shape) against `other`: the other's core is a point or a segment, and every point within
+// `inner` of it is in the shape, every point of the shape within `outer`. The box is every point within
+// its margin of its core, so the shapes touch when the other's core comes within inner + margin of the
+// box's core and cannot when it stays beyond outer + margin. A box grown by g on each side holds every
+// point within g of it and only points within g·√3; grown on one axis only, points within g.
+Verdict boxAgainst(const btCollisionObject& box, const btCollisionObject& other) {
+    const auto* boxShape = static_cast<const btBoxShape*>(box.getCollisionShape());
+    const btVector3 core = boxShape->getHalfExtentsWithoutMargin().absolute();
+    const btScalar margin = boxShape->getMargin();
+    const btTransform& bx = box.getWorldTransform();
+    const btTransform& ox = other.getWorldTransform();
+    btVector3 p0 = bx.invXform(ox.getOrigin());
+    btVector3 p1 = p0;
+    btScalar inner = 0, outer = 0;
+    bool boxes = false;
+    const btCollisionShape* shape = other.getCollisionShape();
+    switch (shape->getShapeType()) {
+        case SPHERE_SHAPE_PROXYTYPE:
+            inner = outer = static_cast<const btSphereShape*>(shape)->getMargin();
+            break;
+        case CAPSULE_SHAPE_PROXYTYPE: {
+            const auto* cap = static_cast<const btCapsuleShape*>(shape);
+            btVector3 half(0, 0, 0);
+            half[cap->getUpAxis()] = cap->getHalfHeight();
+            const btVector3 axis = bx.getBasis().transpose() * (ox.getBasis() * half);
+            p1 = p0 + axis;
+            p0 -= axis;
+            inner = outer = cap->getMargin();
+            break;
+        }
+        case BOX_SHAPE_PROXYTYPE: {
+            const auto* b = static_cast<const btBoxShape*>(shape);
+            const btVector3 h = b->getHalfExtentsWithoutMargin().absolute();
+            inner = h[h.minAxis()] + b->getMargin();
+            outer = h.length() + b->getMargin();
+            boxes = true;
+            break;
+        }
+        default:
+            return Verdict::Unsure;
+    }
+    const btScalar band = btScalar(1e-3) * (1 + core[core.maxAxis()] + outer);
+    const btScalar far = outer + margin + band;
+    if (!segmentMeetsBox(p0, p1, core + btVector3(far, far, far))) return Verdict::Apart;
+    // GJK may miss a shallow overlap of the cores (faces nearly level with each other) and report them
+    // apart by centimetres, so cores that may overlap are answered here only when they plainly do: the
+    // other's core well inside this one's. Past that, only cores plainly apart are judged by the margins.
+    const btScalar deep = btScalar(0.02) + band;
+    if (segmentMeetsBox(p0, p1, core - btVector3(deep, deep, deep))) return Verdict::Touching;
+    if (boxes || segmentMeetsBox(p0, p1, core + btVector3(band, band, band))) return Verdict::Unsure;
+    const btScalar reach = inner + margin - band;  // points this close to the core are in the box
+    for (int i = 0; i < 3; ++i) {
+        btVector3 grown = core;
+        grown[i] += reach;
+        if (segmentMeetsBox(p0, p1, grown)) return Verdict::Touching;
+    }
+    const btScalar corner = reach / btSqrt(btScalar(3));
+    if (segmentMeetsBox(p0, p1, core + btVector3(corner, corner, corner))) return Verdict::Touching;
+    return Verdict::Unsure;
+}
+
+// True as soon as two convex shapes touch or intersect. GJK on the cores answers exactly; the full
+// contact generation (with its penetration-depth solver) would cost several times more, for a yes/no the
+// zones never need more than.
 bool touchingShapes(const btCollisionObject& a, const btCollisionObject& b) {
+    for (int side = 0; side < 2; ++side) {
+        const btCollisionObject& box = side == 0 ? a : b;
+        if (box.getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE) continue;
+        const Verdict v = boxAgainst(box, side == 0 ? b : a);
+        if (v != Verdict::Unsure) return v == Verdict::Touching;
+    }
     const auto* sa = static_cast<const btConvexShape*>(a.getCollisionShape());
     const auto* sb = static_cast<const btConvexShape*>(b.getCollisionShape());
     btGjkEpaSolver2::sResults result;
@@ -154,8 +254,10 @@ struct Slot {
     Collider* collider = nullptr;
     Transform* transform = nullptr;
     Rigidbody* body = nullptr;     // when this collider is the shape of a Rigidbody
-    Rigidbody* carrier = nullptr;  // the nearest Rigidbody up its hierarchy, as of carrierVersion
-    uint64_t carrierVersion = 0;   // the scene's structure version it was found at (0: never)
+    Rigidbody* carrier = nullptr;  // the nearest Rigidbody up its hierarchy, as of carrierFound
+    bool carrierFound = false;
+    uint64_t carrierReparent = 0;  // the scene's reparent version it was found at
+    uint64_t carrierBodies = 0;    // the world's body version it was found at
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btCollisionObject> object;
     ShapeKey builtShape;
@@ -164,10 +266,13 @@ struct Slot {
     Vec3 builtCenter{0.0f};
     uint64_t poseVersion = 0;
     uint32_t serial = 0;
-    uint32_t epoch = 0;  // bumps when the Bullet pose or shape changes; exact tests are cached on it
+    uint64_t changedAt = 0;  // the step its Bullet pose or shape last changed; exact tests are cached on it
     State state = State::Free;
     Kind kind = Kind::Static;
     bool rebuild = false;
+    bool fromScene = false;  // made while the scene file was built
+    bool joined = false;     // has been in the world at least once
+    bool still = false;      // joined with the scene's first colliders and unchanged since
 };
 
 // A pair of colliders in overlap; `lo` is the one created first.
@@ -186,17 +291,39 @@ struct Contact {
 
 enum class EventKind : uint8_t { Enter, Stay, Exit };
 
+Behaviour::Hook hookOf(EventKind kind) {
+    switch (kind) {
+        case EventKind::Enter:
+            return Behaviour::kZoneEnterHook;
+        case EventKind::Stay:
+            return Behaviour::kZoneStayHook;
+        case EventKind::Exit:
+            break;
+    }
+    return Behaviour::kZoneExitHook;
+}
+
 struct Event {
     EventKind kind;
     Contact contact;
 };
 
-struct CachedTest {
-    uint32_t loEpoch = 0;
-    uint32_t hiEpoch = 0;
-    uint32_t stamp = 0;
-    bool overlap = false;
-};
+// A pair's last exact test lives in the broadphase pair itself (the word Bullet leaves to its user), so
+// it goes with the pair when the broadphase drops it and costs no look-up: bit 0 says there is one,
+// bit 1 holds the answer, the rest the step it was made at. It holds while neither collider has changed
+// since that step.
+using TestMemo = uintptr_t;
+constexpr int kMemoStampShift = 2;
+// Steps a memo can tell apart; at the last one every memo is dropped and the count starts again.
+constexpr uint64_t kMemoStampLimit = (uint64_t(1) << (sizeof(TestMemo) * 8 - kMemoStampShift - 1)) - 1;
+
+TestMemo readMemo(const btBroadphasePair& p) {
+    return reinterpret_cast<TestMemo>(p.m_internalInfo1);
+}
+void writeMemo(btBroadphasePair& p, uint64_t step, bool overlap) {
+    p.m_internalInfo1 =
+        reinterpret_cast<void*>(static_cast<TestMemo>((step << kMemoStampShift) | (overlap ? 2u : 0u) | 1u));
+}
 
 struct Candidate {
     uint64_t key;
@@ -224,22 +351,26 @@ struct Physics::Impl {
     std::vector<Slot> slots;
     std::vector<int32_t> freeSlots;
     std::vector<int32_t> dynamics;
+    uint64_t bodiesVersion = 0;  // bumped when a Rigidbody comes, goes or changes activity
     uint32_t nextSerial = 1;
     size_t inWorld = 0;
 
     std::vector<Contact> contacts;  // in the order the pairs began overlapping
     std::vector<Contact> lost;      // pairs ended by a collider leaving the world, exits not yet sent
-    std::unordered_map<uint64_t, CachedTest> tests;
     std::vector<Candidate> current;
     std::vector<char> matched;
     std::vector<Event> events;
-    uint32_t stamp = 0;
+    uint64_t step = 1;  // counts simulated steps for the pairs' test memos, from 1
+    // The scene's colliders that join while this is open start still; it closes after the first step
+    // that follows the scene's first start hooks.
+    enum class StillWindow : uint8_t { Open, LastStep, Closed } stillWindow = StillWindow::Open;
     uint64_t nextSeq = 1;
     bool delivering = false;
 
     explicit Impl(Scene& s) : scene(&s) {
         config = std::make_unique<btDefaultCollisionConfiguration>();
         dispatcher = std::make_unique<Dispatcher>(config.get());
+        dispatcher->setNearCallback(&nearCallback);
         broadphase = std::make_unique<btDbvtBroadphase>();
         // Hundreds of walkers move every step: one pass of the moved boxes' tree against the rest, once a
         // step, finds their pairs for less than a search of the world for each box as it moves.
@@ -323,6 +454,12 @@ struct Physics::Impl {
         const btTransform pose = colliderPose(s);
         const bool trigger = c.isTrigger;
 
+        // Still from its first join only if that is the scene's first; anything that joins again (a new
+        // shape or body, back from inactive) or later, or is carried by a body, is changing.
+        const bool firstJoin = !s.joined;
+        s.joined = true;
+        s.still = firstJoin && s.fromScene && stillWindow != StillWindow::Closed && !isBodyShape(c, rb) &&
+                  !nearestBody(*s.transform);
         if (isBodyShape(c, rb)) {
             s.body = rb;
             s.builtBody = bodyKeyOf(rb);
@@ -372,7 +509,7 @@ struct Physics::Impl {
         }
         s.poseVersion = s.transform->poseVersion();
         s.rebuild = false;
-        ++s.epoch;
+        s.changedAt = step;
         ++inWorld;
         s.state = State::InWorld;
     }
@@ -386,9 +523,10 @@ struct Physics::Impl {
             body->activate(true);
         }
         world->updateSingleAabb(s.object.get());
+        s.still = false;
         s.poseVersion = s.transform->poseVersion();
         s.builtCenter = s.collider->center;
-        ++s.epoch;
+        s.changedAt = step;
     }
 
     // Brings one collider's Bullet object up to date with its component and transform.
@@ -421,7 +559,9 @@ struct Physics::Impl {
     }
 
     void syncAll() {
-        for (size_t i = 0; i < slots.size(); ++i) sync(static_cast<int32_t>(i));
+        for (size_t i = 0; i < slots.size(); ++i)
+            if (!upToDate(slots[i])) sync(static_cast<int32_t>(i));
+        if (stillWindow == StillWindow::LastStep) stillWindow = StillWindow::Closed;
     }
 
     void syncMoved() {
@@ -433,11 +573,31 @@ struct Physics::Impl {
     }
 
     // Whether the collider's Bullet object shows it as it is now (the next sync would leave it alone).
+    // Asked of every collider every step, so the still ones cost a few compares.
     bool upToDate(const Slot& s) const {
-        if (s.state != State::InWorld || s.rebuild) return false;
+        if (s.state != State::InWorld || s.rebuild || s.transform->poseVersion() != s.poseVersion)
+            return false;
         const Collider& c = *s.collider;
-        if (!(shapeKeyOf(c) == s.builtShape) || (s.body && !(bodyKeyOf(s.body) == s.builtBody))) return false;
-        return s.transform->poseVersion() == s.poseVersion && c.center == s.builtCenter;
+        if (c.center != s.builtCenter || !sameShape(c, s.builtShape)) return false;
+        return !s.body || bodyKeyOf(s.body) == s.builtBody;
+    }
+
+    // shapeKeyOf(c) == built, without making the key.
+    static bool sameShape(const Collider& c, const ShapeKey& built) {
+        if (c.isTrigger != built.trigger) return false;
+        switch (c.shape()) {
+            case Collider::Shape::Box:
+                return static_cast<const BoxCollider&>(c).size == built.dims;
+            case Collider::Shape::Sphere:
+                return static_cast<const SphereCollider&>(c).radius == built.dims.x && built.dims.y == 0 &&
+                       built.dims.z == 0;
+            case Collider::Shape::Capsule: {
+                const auto& cap = static_cast<const CapsuleCollider&>(c);
+                return cap.radius == built.dims.x && cap.height == built.dims.y && built.dims.z == 0 &&
+                       std::clamp(cap.direction, 0, 2) == built.direction;
+            }
+        }
+        return false;
     }
 
     // Stand-ins for the colliders a query must see but the world does not show as they are now: those
@@ -501,19 +661,21 @@ struct Physics::Impl {
             s.transform->setPositionAndRotation(toVec(xf.getOrigin()) - offset, q);
             s.poseVersion = s.transform->poseVersion();
             world->updateSingleAabb(body);
-            ++s.epoch;
+            s.changedAt = step;
             any = true;
         }
         return any;
     }
 
-    // Only a new component or parent can change it: found again once the tree has changed, not for
-    // every pair a walker is tested in.
+    // Only a Rigidbody that comes or goes, or an object moved to another parent, can change it: found
+    // again then, not for every pair a walker is tested in, nor whenever objects come and go.
     const Rigidbody* carrierOf(Slot& s) const {
-        const uint64_t version = scene->structureVersion();
-        if (s.carrierVersion != version) {
+        const uint64_t reparent = scene->reparentVersion();
+        if (!s.carrierFound || s.carrierReparent != reparent || s.carrierBodies != bodiesVersion) {
             s.carrier = nearestBody(*s.transform);
-            s.carrierVersion = version;
+            s.carrierFound = true;
+            s.carrierReparent = reparent;
+            s.carrierBodies = bodiesVersion;
         }
         return s.carrier;
     }
@@ -526,25 +688,32 @@ struct Physics::Impl {
         return ra && ra == carrierOf(b);
     }
 
-    bool touching(int32_t loSlot, int32_t hiSlot, uint64_t key) {
+    bool touching(int32_t loSlot, int32_t hiSlot, btBroadphasePair& pair) {
         Slot& lo = slots[loSlot];
         Slot& hi = slots[hiSlot];
-        CachedTest& t = tests[key];
-        if (t.stamp != 0 && t.loEpoch == lo.epoch && t.hiEpoch == hi.epoch) {
-            t.stamp = stamp;
-            return t.overlap;
+        const TestMemo memo = readMemo(pair);
+        if (memo & 1u) {
+            const uint64_t testedAt = memo >> kMemoStampShift;
+            if (testedAt >= lo.changedAt && testedAt >= hi.changedAt) return (memo & 2u) != 0;
         }
         bool overlap = false;
         if (!excluded(lo, hi) && boxesTouch(*lo.object, *hi.object))
             overlap = touchingShapes(*lo.object, *hi.object);
-        t = CachedTest{lo.epoch, hi.epoch, stamp, overlap};
+        writeMemo(pair, step, overlap);
         return overlap;
+    }
+
+    // Called first thing in a step: what changes from here on is of this step.
+    void beginStep() {
+        if (++step < kMemoStampLimit) return;
+        btBroadphasePairArray& pairs = world->getPairCache()->getOverlappingPairArray();
+        for (int i = 0; i < pairs.size(); ++i) pairs[i].m_internalInfo1 = nullptr;
+        for (Slot& s : slots) s.changedAt = 0;
+        step = 1;
     }
 
     // The exact overlaps of this step, sorted by pair key.
     void findOverlaps() {
-        ++stamp;
-        if (stamp == 0) stamp = 1;
         current.clear();
         btBroadphasePairArray& pairs = world->getPairCache()->getOverlappingPairArray();
         for (int i = 0; i < pairs.size(); ++i) {
@@ -554,19 +723,19 @@ struct Physics::Impl {
             int32_t ia = a->getUserIndex();
             int32_t ib = b->getUserIndex();
             if (slots[ia].state != State::InWorld || slots[ib].state != State::InWorld) continue;
+            if (slots[ia].still && slots[ib].still) continue;
             if (slots[ia].serial > slots[ib].serial) std::swap(ia, ib);
             const uint64_t key = (uint64_t(slots[ia].serial) << 32) | slots[ib].serial;
-            if (touching(ia, ib, key)) current.push_back({key, ia, ib});
+            if (touching(ia, ib, pairs[i])) current.push_back({key, ia, ib});
         }
-        for (auto it = tests.begin(); it != tests.end();)
-            it = it->second.stamp == stamp ? std::next(it) : tests.erase(it);
         std::sort(current.begin(), current.end());
     }
 
+    // Contacts stay in the order of their seq: new ones are appended, ended ones removed in place.
     Contact* findContact(uint64_t seq) {
-        for (Contact& c : contacts)
-            if (c.seq == seq) return &c;
-        return nullptr;
+        const auto it = std::lower_bound(contacts.begin(), contacts.end(), seq,
+                                         [](const Contact& c, uint64_t s) { return c.seq < s; });
+        return it != contacts.end() && it->seq == seq ? &*it : nullptr;
     }
 
     void buildEvents() {
@@ -599,18 +768,25 @@ struct Physics::Impl {
             contacts.push_back(c);
             events.push_back({EventKind::Enter, c});
         }
-        for (const Contact& c : contacts) events.push_back({EventKind::Stay, c});
+        // A stay that no code of either side would hear is not sent. Behaviours attached from here on
+        // have not started, so none of them could hear it this step either.
+        for (const Contact& c : contacts)
+            if (c.lo->gameObject().hearsZone(Behaviour::kZoneStayHook) ||
+                c.hi->gameObject().hearsZone(Behaviour::kZoneStayHook))
+                events.push_back({EventKind::Stay, c});
     }
 
     // Sends one event to the behaviours of `receiver`'s object. Enter and stay stop as soon as the pair
     // is no longer in the world; an exit is sent to whatever is still active.
     void send(EventKind kind, const Contact& pair, Collider& receiver, Collider& other) {
         GameObject& g = receiver.gameObject();
+        const Behaviour::Hook hook = hookOf(kind);
+        if (!g.hearsZone(hook)) return;
         for (size_t i = 0; i < g.components().size(); ++i) {
             if (g.destroyed() || !g.activeInHierarchy()) return;
             if (kind != EventKind::Exit && !alive(pair)) return;
             Behaviour* b = g.components()[i]->asBehaviour();
-            if (!b || !b->started() || !b->enabled()) continue;
+            if (!b || !b->started() || !b->enabled() || !b->overrides(hook)) continue;
             switch (kind) {
                 case EventKind::Enter:
                     b->onZoneEnter(other);
@@ -724,8 +900,18 @@ void Physics::removeCollider(Collider& c) {
     c.slot_ = -1;
 }
 
+void Physics::sceneLoaded() {
+    for (Slot& s : impl_->slots)
+        if (s.collider) s.fromScene = true;
+}
+
+void Physics::sceneStarted() {
+    if (impl_->stillWindow == Impl::StillWindow::Open) impl_->stillWindow = Impl::StillWindow::LastStep;
+}
+
 void Physics::bodyChanged(GameObject& object) {
     Impl& w = *impl_;
+    ++w.bodiesVersion;
     for (const auto& comp : object.components())
         if (auto* c = dynamic_cast<Collider*>(comp.get()))
             if (c->slot_ >= 0) w.slots[c->slot_].rebuild = true;
@@ -739,6 +925,7 @@ void Physics::fixedStep(float dt) {
 void Physics::simulate(float dt) {
     Impl& w = *impl_;
     w.delivering = true;
+    w.beginStep();
     w.deliverLost();
     w.syncAll();
     w.applyMotion();

@@ -19,6 +19,13 @@
 //   frame; a destroyed `other` is still readable there (name, tag), but is already destroyed().
 // - A new collider joins the world at the first fixed step after every behaviour on its object has
 //   started, so no zone event reaches a behaviour before its start.
+// - The scene file's colliders that join the world as the scene starts (up to the first step after the
+//   scene's first start hooks) and have not changed since (not moved, their centre or shape not
+//   changed, never left the world) make no events with each other: they cannot start or stop touching,
+//   and the scenery's zones would otherwise hear of every wall and floor they touch on every step. Once
+//   either changes, their pair counts like any other from that step on. A collider that joins later
+//   (made at run time, or its object activated or collider enabled only later), or is carried by a
+//   Rigidbody, always counts as changing, so one that appears over a still one gets its enter.
 #pragma once
 
 #include <cstdint>
@@ -156,6 +163,11 @@ class Physics {
     void setGravity(const Vec3& g);
     // Colliders currently in the simulated world.
     size_t colliderCount() const;
+    // Called once the scene file has been built: the colliders made so far are the scene's own.
+    void sceneLoaded();
+    // Called when the scene's first start hooks have run: the scene's colliders that join at the next
+    // step are the last that start still.
+    void sceneStarted();
 
     // Exits of pairs whose collider left. The engine calls this at the end of the frame, with the clock
     // showing a fixed step as for every zone event; the scene calls it again before destroyed objects are

@@ -81,6 +81,7 @@ Template Scene::findTemplate(std::string_view name) const {
 }
 
 void Scene::finishLoading() {
+    physics_->sceneLoaded();
     navigation_->build();
 }
 
@@ -101,7 +102,7 @@ void Scene::addToTypeLists(Component& c) {
 void Scene::registerComponent(Component& c) {
     addToTypeLists(c);
     if (Behaviour* b = c.asBehaviour()) {
-        behaviours_.push_back(b);
+        if (b->overrides(Behaviour::kUpdateHook)) behaviours_.push_back(b);
         pendingStart_.push_back(b);
     }
 }
@@ -120,6 +121,7 @@ void Scene::startPending() {
         b->started_ = true;
         b->start();
     }
+    physics_->sceneStarted();
 }
 
 void Scene::updateBehaviours() {

@@ -101,6 +101,10 @@ class Scene {
     // posed parts, a renderer's view of an object) stays good while this stays the same. Versions are
     // never reused, not even by another scene.
     uint64_t structureVersion() const { return structureVersion_; }
+    // Bumped whenever an object already in the tree moves to another parent: what depends only on an
+    // object's chain of parents (and the components on them) stays good while this stays the same,
+    // however many objects come and go.
+    uint64_t reparentVersion() const { return reparentVersion_; }
 
   private:
     friend class GameObject;
@@ -154,7 +158,7 @@ class Scene {
     std::string name_;
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<GameObject*> roots_;
-    std::vector<Behaviour*> behaviours_;
+    std::vector<Behaviour*> behaviours_;  // those with an update of their own, in attach order
     std::vector<Behaviour*> pendingStart_;
     std::vector<Template> templates_;
     bool destroyedPending_ = false;
@@ -166,6 +170,7 @@ class Scene {
     std::unique_ptr<Cameras> cameras_;
     std::unique_ptr<Ui> ui_;
     uint64_t structureVersion_ = 0;
+    uint64_t reparentVersion_ = 0;
     uint64_t nextCreationSeq_ = 0;
     mutable std::vector<TypeList> typeLists_;
 };

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/engine.h"
@@ -162,6 +165,85 @@ TEST_F(PhysicsTest, OverlapIsExactNotBoundingBoxes) {
     EXPECT_EQ(events.back(), std::to_string(first + 18) + " zone exit ball");
 }
 
+// Overlap at the very edge of each pair of shapes, a hundredth of a unit either side and, nearer still,
+// inside the solver's own band. A box's edges and corners are rounded by its margin (0.04 here), so
+// diagonal cases that a sharp box would reach stay apart.
+TEST_F(PhysicsTest, OverlapIsExactAtTheEdgeOfEveryPairOfShapes) {
+    enum Kind { Sphere, UpCapsule, SideCapsule, Box };
+    const float coreCorner = 0.96f;  // the zone's half size less its margin
+    const float d3 = 1.0f / std::sqrt(3.0f), d2 = 1.0f / std::sqrt(2.0f);
+    const float turnedBox = 0.46f * std::sqrt(2.0f) + 0.04f;  // a unit box turned 45°, half across
+    const struct Case {
+        const char* what;
+        float zoneTurn;  // degrees about y
+        Kind kind;
+        Vec3 at;     // in the zone's frame
+        float turn;  // the other's degrees about y
+        float size;  // sphere, capsule radius; box side
+        bool touching;
+    } cases[] = {
+        {"ball on the face", 0, Sphere, Vec3(1.49f, 0, 0), 0, 0.5f, true},
+        {"ball off the face", 0, Sphere, Vec3(1.51f, 0, 0), 0, 0.5f, false},
+        {"ball just on the face", 0, Sphere, Vec3(1.4995f, 0, 0), 0, 0.5f, true},
+        {"ball just off the face", 0, Sphere, Vec3(1.5005f, 0, 0), 0, 0.5f, false},
+        {"ball on a rounded corner", 0, Sphere, Vec3(coreCorner + 0.53f * d3), 0, 0.5f, true},
+        {"ball by a rounded corner", 0, Sphere, Vec3(coreCorner + 0.55f * d3), 0, 0.5f, false},
+        {"ball on a turned zone", 30, Sphere, Vec3(1.49f, 0, 0), 0, 0.5f, true},
+        {"ball off a turned zone", 30, Sphere, Vec3(1.51f, 0, 0), 0, 0.5f, false},
+        {"small ball deep inside", 0, Sphere, Vec3(0.1f, 0.2f, 0), 0, 0.1f, true},
+        {"standing walker on top", 0, UpCapsule, Vec3(0.5f, 1.99f, 0), 0, 0.3f, true},
+        {"standing walker above", 0, UpCapsule, Vec3(0.5f, 2.01f, 0), 0, 0.3f, false},
+        {"lying walker alongside", 0, SideCapsule, Vec3(0, 0, 1.29f), 0, 0.3f, true},
+        {"lying walker beside", 0, SideCapsule, Vec3(0, 0, 1.31f), 0, 0.3f, false},
+        {"lying walker end on", 0, SideCapsule, Vec3(1.99f, 0, 0), 0, 0.3f, true},
+        {"lying walker short of the end", 0, SideCapsule, Vec3(2.01f, 0, 0), 0, 0.3f, false},
+        {"lying walker turned onto a turned zone", 30, SideCapsule, Vec3(0, 0, 1.29f), 30, 0.3f, true},
+        {"turned box on the face", 0, Box, Vec3(1 + turnedBox - 0.01f, 0, 0), 45, 1, true},
+        {"turned box off the face", 0, Box, Vec3(1 + turnedBox + 0.01f, 0, 0), 45, 1, false},
+        {"box edge on a rounded edge", 0, Box, Vec3(1.92f + 0.07f * d2, 1.92f + 0.07f * d2, 0), 0, 2, true},
+        {"box edge by a rounded edge", 0, Box, Vec3(1.92f + 0.09f * d2, 1.92f + 0.09f * d2, 0), 0, 2, false},
+        {"box round the whole zone", 0, Box, Vec3(0.3f, 0, 0), 10, 4, true},
+    };
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const Vec3 origin(100.0f * static_cast<float>(i), 0, 0);
+        const Quat zoneTurn = eulerDegrees(Vec3(0, c.zoneTurn, 0));
+        GameObject& zone = box("zone" + std::to_string(i), origin, Vec3(2), true);
+        zone.transform().setRotation(zoneTurn);
+        record(zone);
+        GameObject& other = s.createObject(c.what);
+        other.transform().setPosition(origin + zoneTurn * c.at);
+        other.transform().setRotation(zoneTurn * eulerDegrees(Vec3(0, c.turn, 0)));
+        switch (c.kind) {
+            case Sphere:
+                other.addComponent<SphereCollider>().radius = c.size;
+                break;
+            case UpCapsule:
+            case SideCapsule: {
+                auto& cap = other.addComponent<CapsuleCollider>();
+                cap.radius = c.size;
+                cap.height = 2;
+                cap.direction = c.kind == UpCapsule ? 1 : 0;
+                break;
+            }
+            case Box:
+                other.addComponent<BoxCollider>().size = Vec3(c.size);
+                break;
+        }
+        if (c.touching) expected.push_back(zone.name() + " " + c.what);
+    }
+    frames(2);
+    std::vector<std::string> entered;
+    for (const std::string& line : log)
+        if (const size_t at = line.find(" enter "); at != std::string::npos)
+            entered.push_back(line.substr(line.find(' ') + 1, at - line.find(' ') - 1) + " " +
+                              line.substr(at + 7));
+    std::sort(entered.begin(), entered.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entered, expected);
+}
+
 TEST_F(PhysicsTest, SolidPairsWithoutTriggerGetNoEventsAndStartComesFirst) {
     GameObject& a = box("a", Vec3(0), Vec3(2), false);
     GameObject& b = box("b", Vec3(0.5f, 0, 0), Vec3(1), false);
@@ -265,6 +347,19 @@ TEST_F(PhysicsTest, ZonesCarriedByABodyIgnoreItUntilMovedToAnotherParent) {
     reach.transform().setParent(&hero.transform());
     frames(1);
     EXPECT_EQ(eventsOf("reach"), (std::vector<std::string>{"4 reach exit hero"}));
+
+    // A body that comes later carries what is under it from then on, however many objects came and
+    // went since its children were last looked at.
+    GameObject& cart = box("cart", Vec3(10, 0, 0), Vec3(1), false);
+    GameObject& bin = box("bin", Vec3(10.5f, 0, 0), Vec3(1), true, &cart.transform());
+    record(bin);
+    frames(2);
+    EXPECT_EQ(eventsOf("bin"), (std::vector<std::string>{"6 bin enter cart", "6 bin stay cart"}));
+    log.clear();
+    s.createObject("passer-by");
+    cart.addComponent<Rigidbody>().isKinematic = true;
+    frames(1);
+    EXPECT_EQ(eventsOf("bin"), (std::vector<std::string>{"7 bin exit cart"}));
 }
 
 TEST_F(PhysicsTest, RaycastHitPointNormalDistanceAndTriggerFilter) {
@@ -537,9 +632,179 @@ TEST(PhysicsScene, ComponentsLoadFromSceneFiles) {
     EXPECT_NEAR(s.find("Hero")->transform().position().y, 0.0f, 0.05f);
 }
 
+// The scene file's own colliders that never change make no events with each other; the first change of
+// either (a move, a new size) makes their pair count from that step on, and a collider made at run time
+// counts from the start.
+TEST_F(PhysicsTest, StillSceneCollidersMakeNoEventsUntilOneChanges) {
+    Scene& scene = engine.setScene(loadSceneFromString(engine, R"({"objects": [
+        {"name": "zone", "components": [{"type": "BoxCollider", "size": [2, 2, 2], "isTrigger": true}]},
+        {"name": "crate", "position": [0.5, 0, 0], "components": [{"type": "BoxCollider", "size": [1, 1, 1]}]},
+        {"name": "pad", "position": [-2, 0, 0],
+         "components": [{"type": "BoxCollider", "size": [1, 1, 1], "isTrigger": true}]}]})",
+                                                       "still.json"));
+    GameObject& zone = *scene.find("zone");
+    GameObject& crate = *scene.find("crate");
+    GameObject& pad = *scene.find("pad");
+    record(zone);
+    record(crate);
+    record(pad);
+    frames(3);
+    EXPECT_TRUE(eventsOf("zone").empty()) << "a still zone hears nothing of a still crate inside it";
+    EXPECT_TRUE(eventsOf("crate").empty());
+
+    // Made at run time inside the zone: counts, though it never moves either.
+    GameObject& dropped = scene.createObject("dropped");
+    dropped.transform().setPosition(Vec3(0, 0.7f, 0.7f));
+    dropped.addComponent<BoxCollider>().size = Vec3(0.2f);
+    frames(1);
+    EXPECT_EQ(eventsOf("zone"), (std::vector<std::string>{"4 zone enter dropped", "4 zone stay dropped"}));
+    log.clear();
+
+    // A small move inside the zone is the crate's first change: the pair begins with it.
+    crate.transform().setPosition(Vec3(0.6f, 0, 0));
+    frames(2);
+    EXPECT_EQ(eventsOf("crate"),
+              (std::vector<std::string>{"5 crate enter zone", "5 crate stay zone", "6 crate stay zone"}));
+    log.clear();
+    // Out and back in, as any walker.
+    crate.transform().setPosition(Vec3(3, 0, 0));
+    frames(1);
+    crate.transform().setPosition(Vec3(0.5f, 0, 0));
+    frames(1);
+    EXPECT_EQ(eventsOf("crate"),
+              (std::vector<std::string>{"7 crate exit zone", "8 crate enter zone", "8 crate stay zone"}));
+    log.clear();
+
+    // Growing the pad until it reaches the zone is a change too.
+    pad.getComponent<BoxCollider>()->size = Vec3(2.2f);
+    frames(1);
+    EXPECT_EQ(eventsOf("pad"), (std::vector<std::string>{"9 pad enter zone", "9 pad stay zone"}));
+}
+
+// Turning a cube a quarter turn leaves its bounding box as it was: a change the broadphase does not see,
+// right after joining and much later.
+TEST_F(PhysicsTest, AStillColliderTurnedInPlaceCountsAsChanged) {
+    for (int wait : {0, 10}) {
+        SCOPED_TRACE(wait);
+        log.clear();
+        Scene& scene = engine.setScene(loadSceneFromString(engine, R"({"objects": [
+            {"name": "zone", "components": [{"type": "BoxCollider", "size": [2, 2, 2], "isTrigger": true}]},
+            {"name": "post", "position": [0, 0, -0.5], "components": [{"type": "BoxCollider", "size": [0.5, 0.5, 0.5]}]}]})",
+                                                           "turn.json"));
+        record(*scene.find("zone"));
+        frames(1 + wait);
+        const int turnedAt = step() + 1;
+        scene.find("post")->transform().setLocalEulerAngles(Vec3(0, 90, 0));
+        frames(1);
+        EXPECT_EQ(eventsOf("zone"), (std::vector<std::string>{std::to_string(turnedAt) + " zone enter post",
+                                                              std::to_string(turnedAt) + " zone stay post"}));
+    }
+}
+
+// What joins after the scene has started is changing from the start, even when it never moves: an
+// object activated later, a collider enabled again, a child whose parent moves. Each gets its enter
+// with the still zone it appears in.
+TEST_F(PhysicsTest, CollidersThatAppearOrAreCarriedLaterOverAStillZoneGetTheirEnter) {
+    Scene& scene = engine.setScene(loadSceneFromString(engine, R"({"objects": [
+        {"name": "zone", "components": [{"type": "BoxCollider", "size": [2, 2, 2], "isTrigger": true}]},
+        {"name": "pile", "active": false, "position": [0.5, 0, 0],
+         "components": [{"type": "BoxCollider", "size": [0.5, 0.5, 0.5]}]},
+        {"name": "post", "position": [-0.5, 0, 0], "components": [{"type": "BoxCollider", "size": [0.5, 0.5, 0.5]}]},
+        {"name": "stand", "position": [5, 0, 0], "children": [
+            {"name": "sign", "components": [{"type": "BoxCollider", "size": [0.5, 0.5, 0.5]}]}]}]})",
+                                                       "appear.json"));
+    record(*scene.find("zone"));
+    auto enters = [&] {
+        std::vector<std::string> out;
+        for (const std::string& line : eventsOf("zone"))
+            if (line.find(" enter ") != std::string::npos) out.push_back(line);
+        return out;
+    };
+    frames(3);
+    EXPECT_TRUE(eventsOf("zone").empty());
+
+    const int at = step() + 1;
+    scene.find("pile")->setActive(true);
+    frames(1);
+    EXPECT_EQ(enters(), std::vector<std::string>{std::to_string(at) + " zone enter pile"});
+
+    auto* post = scene.find("post")->getComponent<BoxCollider>();
+    post->setEnabled(false);
+    frames(1);
+    post->setEnabled(true);
+    frames(1);
+    EXPECT_EQ(enters(), (std::vector<std::string>{std::to_string(at) + " zone enter pile",
+                                                  std::to_string(at + 2) + " zone enter post"}));
+
+    scene.find("stand")->transform().setPosition(Vec3(0, 0.5f, 0));
+    frames(1);
+    EXPECT_EQ(enters(), (std::vector<std::string>{std::to_string(at) + " zone enter pile",
+                                                  std::to_string(at + 2) + " zone enter post",
+                                                  std::to_string(at + 3) + " zone enter sign"}));
+}
+
 TEST(PhysicsRegistry, ComponentsAreLoadableByName) {
     for (const char* name : {"Rigidbody", "BoxCollider", "SphereCollider", "CapsuleCollider"})
         EXPECT_NE(findComponentType(name), nullptr) << name;
 }
 
 }  // namespace
+
+namespace {
+
+// Zone hooks a registered type has no code for are never called; a subclass it does not know of (not
+// registered itself) keeps every hook it adds.
+struct StayOnly : Behaviour {
+    RESORT_COMPONENT(StayOnly)
+    std::vector<std::string>* log = nullptr;
+    void onZoneStay(Collider& other) override { note("stay", other); }
+    void note(const char* what, Collider& other) {
+        log->push_back(gameObject().name() + " " + what + " " + other.gameObject().name());
+    }
+};
+struct EnterToo : StayOnly {
+    void onZoneEnter(Collider& other) override { note("enter", other); }
+};
+struct Quiet : Behaviour {
+    RESORT_COMPONENT(Quiet)
+};
+struct UpdatesPrivately : Behaviour {
+    RESORT_COMPONENT(UpdatesPrivately)
+  private:
+    void update() override {}
+    void onZoneExit(Collider&) override {}
+};
+
+}  // namespace
+
+TEST_F(PhysicsTest, ZoneHooksGoOnlyToCodeThatHasThem) {
+    StayOnly stayOnly;
+    EnterToo enterToo;
+    Quiet quiet;
+    UpdatesPrivately updatesPrivately;
+    Recorder unregistered;
+    const struct {
+        const Component* c;
+        uint8_t hooks;
+    } cases[] = {
+        {&stayOnly, Behaviour::kZoneStayHook},
+        {&enterToo, Behaviour::kAllHooks},
+        {&quiet, 0},
+        {&updatesPrivately, Behaviour::kUpdateHook | Behaviour::kZoneExitHook},
+        {&unregistered, Behaviour::kAllHooks},
+    };
+    for (const auto& k : cases) EXPECT_EQ(k.c->overriddenHooks(), k.hooks) << typeid(*k.c).name();
+
+    GameObject& zone = box("zone", Vec3(0), Vec3(2), true);
+    zone.addComponent<Quiet>();
+    GameObject& a = box("a", Vec3(0.5f, 0, 0), Vec3(0.5f), false);
+    GameObject& b = box("b", Vec3(-0.5f, 0, 0), Vec3(0.5f), false);
+    a.addComponent<StayOnly>().log = &log;
+    b.addComponent<EnterToo>().log = &log;
+    EXPECT_FALSE(zone.hearsZone(Behaviour::kZoneStayHook));
+    EXPECT_TRUE(a.hearsZone(Behaviour::kZoneStayHook));
+    EXPECT_FALSE(a.hearsZone(Behaviour::kZoneEnterHook));
+    frames(3);
+    EXPECT_EQ(log, (std::vector<std::string>{"b enter zone", "a stay zone", "b stay zone", "a stay zone",
+                                             "b stay zone"}));
+}

@@ -473,5 +473,30 @@ TEST_F(SceneGraph, ComponentAddedDuringUpdateStartsNextFrame) {
     EXPECT_EQ(s.starts, 1);
 }
 
+// A registered type without an update of its own is left out of the update loop; one it does not know
+// of, derived from it, updates in its place among the others, as does an update the type keeps private.
+struct StartsOnly : Behaviour {
+    RESORT_COMPONENT(StartsOnly)
+    void start() override { events().push_back(gameObject().name() + ":start"); }
+};
+struct UpdatesToo : StartsOnly {
+    void update() override { events().push_back(gameObject().name() + ":update"); }
+};
+struct HiddenUpdate : Behaviour {
+    RESORT_COMPONENT(HiddenUpdate)
+  private:
+    void update() override { events().push_back(gameObject().name() + ":hidden"); }
+};
+
+TEST_F(SceneGraph, OnlyBehavioursWithAnUpdateOfTheirOwnAreUpdatedInAttachOrder) {
+    scene.createObject("a").addComponent<UpdatesToo>();
+    scene.createObject("b").addComponent<StartsOnly>();
+    scene.createObject("c").addComponent<HiddenUpdate>();
+    scene.createObject("d").addComponent<GraphProbe>();
+    engine.frame(kDt);
+    EXPECT_EQ(events(), (std::vector<std::string>{"a:start", "b:start", "d:start", "a:update", "c:hidden",
+                                                  "d:update"}));
+}
+
 }  // namespace
 }  // namespace resort
