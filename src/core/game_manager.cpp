@@ -95,6 +95,17 @@ void GameManager::LoadGame() {
 }
 
 void GameManager::MoneyUpdate(float miktar) {
+    ApplyMoneyChange(miktar);
+    // Called for every slice of a standing purchase and every note picked up: held for a moment and
+    // committed with whatever else changed meanwhile (a part payment always goes with its balance).
+    engine().prefs().saveSoon();
+}
+
+void GameManager::PurchaseMoneyUpdate(float price) {
+    ApplyMoneyChange(-price);
+}
+
+void GameManager::ApplyMoneyChange(float miktar) {
     MoneyAmount_ += miktar;
     if (miktar < 0.0f) {
         if (BodyMoney_ > -miktar) {
@@ -112,11 +123,7 @@ void GameManager::MoneyUpdate(float miktar) {
     if (moneyText) moneyText->text = ExchangeMoney(MoneyAmount_);
     MoneyPulse();
 
-    // Called for every slice of a standing purchase and every note picked up: held for a moment and
-    // committed with whatever else changed meanwhile (a part payment always goes with its balance).
-    PrefStore& prefs = engine().prefs();
-    prefs.setFloat(storekeys::TotalMoney, MoneyAmount_);
-    prefs.saveSoon();
+    engine().prefs().setFloat(storekeys::TotalMoney, MoneyAmount_);
 }
 
 void GameManager::ShopMoneyUpdate(float miktar) {

@@ -62,6 +62,9 @@ class GameManager : public Behaviour {
 
     // Every income (positive) and spending (negative) passes here: split, label, pulse, stored balance.
     void MoneyUpdate(float miktar);
+    // MoneyUpdate for a price paid in a menu: the balance is written but not saved, so the caller's durable
+    // save of what was bought carries the payment in the same commit.
+    void PurchaseMoneyUpdate(float price);
     // Changes the balance alone and leaves the saving to the next writer that saves.
     void ShopMoneyUpdate(float miktar);
     // Moves up to `most` of the body money into the safe (never below zero body money); returns what moved.
@@ -91,6 +94,8 @@ class GameManager : public Behaviour {
     MoneyWatcher* moneyWatcher() const;
 
   private:
+    // The balance, its split between body and safe, the label and the stored value; no save.
+    void ApplyMoneyChange(float miktar);
     void LoadGame();
     void MoneyPulse();
     // Runs the step tutorial's first step on a new game, or hides its marker and panel for good.

@@ -133,7 +133,7 @@ void ShopManager::BuyShop1() {
 void ShopManager::BuyShop3() {
     const PowerUp* offer = NextOffer(shopList3, secim3);
     if (!Affordable(offer) || !gameManager) return;
-    gameManager->MoneyUpdate(-static_cast<float>(offer->price()));
+    gameManager->PurchaseMoneyUpdate(static_cast<float>(offer->price()));
     ++secim3;
     PrefStore& prefs = engine().prefs();
     prefs.setInt(storekeys::ShopSecim3, secim3);

@@ -185,7 +185,7 @@ void Upgrade::CloseButton() {
 void Upgrade::YourCapacityButton() {
     if (CanAfford(yourCapacityPrice)) {
         if (hero) hero->maxStackNumber = saturate(int64_t{hero->maxStackNumber} + kCapacityStep);
-        gamemanager->MoneyUpdate(-static_cast<float>(yourCapacityPrice));
+        gamemanager->PurchaseMoneyUpdate(static_cast<float>(yourCapacityPrice));
         yourCapacityPrice = addToPrice(yourCapacityPrice, 100);
         yourCapacityLevel = saturate(int64_t{yourCapacityLevel} + 1);
         setLabel(yourCapacityBut, "priceText", priceText(yourCapacityPrice));
@@ -199,7 +199,7 @@ void Upgrade::YourCapacityButton() {
 void Upgrade::YourSpeedButton() {
     if (CanAfford(yourSpeedPrice)) {
         if (hero) hero->speed += kSpeedStep;
-        gamemanager->MoneyUpdate(-static_cast<float>(yourSpeedPrice));
+        gamemanager->PurchaseMoneyUpdate(static_cast<float>(yourSpeedPrice));
         yourSpeedPrice = multiplyPrice(yourSpeedPrice, 3);
         yourSpeedLevel = saturate(int64_t{yourSpeedLevel} + 1);
         setLabel(yourSpeedBut, "priceText", priceText(yourSpeedPrice));
@@ -217,7 +217,7 @@ void Upgrade::HelperAddButton() {
         else if (assistant2 && !assistant2->activeSelf())
             assistant2->setActive(true);
         ++helperAddCount;
-        gamemanager->MoneyUpdate(-static_cast<float>(helperAddPrice));
+        gamemanager->PurchaseMoneyUpdate(static_cast<float>(helperAddPrice));
         helperAddPrice = multiplyPrice(helperAddPrice, 2);
         setLabel(helperAddBut, "priceText", priceText(helperAddPrice));
         StoreUpgrades();
@@ -231,7 +231,7 @@ void Upgrade::HelperCapacityButton() {
             if (const auto c = assistantlink::capacity(*a))
                 assistantlink::setCapacity(*a, saturate(int64_t{*c} + kHelperCapacityStep));
         spareCapacity_ = saturate(int64_t{spareCapacity_} + kHelperCapacityStep);
-        gamemanager->MoneyUpdate(-static_cast<float>(helperCapacityPrice));
+        gamemanager->PurchaseMoneyUpdate(static_cast<float>(helperCapacityPrice));
         helperCapacityPrice = multiplyPrice(helperCapacityPrice, 2);
         helperCapacityLevel = saturate(int64_t{helperCapacityLevel} + 1);
         setLabel(helperCapacityBut, "priceText", priceText(helperCapacityPrice));
@@ -246,7 +246,7 @@ void Upgrade::HelperSpeedButton() {
         for (const ObjectRef* a : {&assistant1, &assistant2})
             if (const auto s = assistantlink::speed(*a)) assistantlink::setSpeed(*a, *s + kHelperSpeedStep);
         spareSpeed_ += kHelperSpeedStep;
-        gamemanager->MoneyUpdate(-static_cast<float>(helperSpeedPrice));
+        gamemanager->PurchaseMoneyUpdate(static_cast<float>(helperSpeedPrice));
         helperSpeedPrice = multiplyPrice(helperSpeedPrice, 2);
         helperSpeedLevel = saturate(int64_t{helperSpeedLevel} + 1);
         setLabel(helperSpeedBut, "priceText", priceText(helperSpeedPrice));

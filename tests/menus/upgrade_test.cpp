@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/store_keys.h"
 #include "menus/menus_harness.h"
+#include "menus/shop_manager.h"
+#include "support/stored_rows.h"
+#include "support/temp_dir.h"
 
 namespace resort {
 namespace {
@@ -143,6 +147,45 @@ TEST(Upgrade, EachLineFollowsItsPriceRuleAndStoresItsKeysAtOnce) {
             EXPECT_EQ(g.prefs().getInt(storekeys::upgradeSet), 1) << "a purchase alone is restored";
             EXPECT_FALSE(g.prefs().hasPendingWrites()) << "every purchase is saved";
         }
+    }
+}
+
+// On a file, what a menu purchase costs and what it buys reach the file in one durable commit: a game
+// killed between two commits must not keep the payment and lose the upgrade.
+TEST(Upgrade, APurchaseAndItsPaymentLandInOneCommit) {
+    test::TempDir dir;
+    const std::string path = dir.file();
+    MenusGame g;
+    double now = 0.0;
+    auto store = std::make_unique<PrefStore>(path);
+    store->setClock([&now] { return now; });
+    PrefStore& prefs = *store;
+    g.engine().setPrefs(std::move(store));
+    g.start(100000.0f);  // small enough that every price shows in a float balance
+    const std::vector<std::pair<const char*, std::function<void()>>> purchases = {
+        {"hero capacity", [&g] { g.upgrade().YourCapacityButton(); }},
+        {"hero speed", [&g] { g.upgrade().YourSpeedButton(); }},
+        {"hire", [&g] { g.upgrade().HelperAddButton(); }},
+        {"assistant capacity", [&g] { g.upgrade().HelperCapacityButton(); }},
+        {"assistant speed", [&g] { g.upgrade().HelperSpeedButton(); }},
+        {"power-up",
+         [&g] {
+             g.shop().OpenButton();
+             g.shop().BuyShop3();
+         }},
+    };
+    for (const auto& [name, buy] : purchases) {
+        SCOPED_TRACE(name);
+        now += 10.0;  // a quiet spell: a save of the balance alone would go out at once
+        prefs.save();
+        const uint64_t commits = prefs.commitCount();
+        const uint64_t durable = prefs.durableCommitCount();
+        const float balance = g.gm().MoneyAmount();
+        buy();
+        ASSERT_LT(g.gm().MoneyAmount(), balance) << "the purchase was made";
+        EXPECT_EQ(prefs.commitCount(), commits + 1);
+        EXPECT_EQ(prefs.durableCommitCount(), durable + 1);
+        EXPECT_NEAR(test::committedNumber(path, "TotalMoney").value_or(-1.0), g.gm().MoneyAmount(), 1.0);
     }
 }
 
