@@ -255,20 +255,7 @@ void Autoplay::choose(const Hero& hero, double now) {
 
     // Money: the pile with the most notes for the walk, station piles included.
     if (hero.stackNumber < hero.maxStackNumber) {
-        int pileAt = -1;
-        float bestScore = 0.0f;
-        for (size_t i = 0; i < piles_.size(); ++i) {
-            const MoneySpawn* p = piles_[i].get();
-            const int index = static_cast<int>(i);
-            if (!p || !p->gameObject().activeInHierarchy() || p->moneyList.empty()) continue;
-            if (skipped(Task::collect, index, now)) continue;
-            const float score =
-                static_cast<float>(p->moneyNum()) / (flatDistance(pos, p->transform().position()) + 5.0f);
-            if (pileAt < 0 || score > bestScore) {
-                pileAt = index;
-                bestScore = score;
-            }
-        }
+        const int pileAt = richestPile(pos, now, false);
         if (pileAt >= 0) {
             begin(Task::collect, pileAt, piles_[static_cast<size_t>(pileAt)]->transform().position(), hero,
                   now);
@@ -301,6 +288,26 @@ bool Autoplay::pileFull(size_t i) const {
     return p && p->gameObject().activeInHierarchy() && p->moneyNum() >= pileLimits_[i];
 }
 
+// The pile with the most notes for the walk from `pos` (full ones only when asked), or -1.
+int Autoplay::richestPile(const Vec3& pos, double now, bool fullOnly) const {
+    int pileAt = -1;
+    float bestScore = 0.0f;
+    for (size_t i = 0; i < piles_.size(); ++i) {
+        const MoneySpawn* p = piles_[i].get();
+        const int index = static_cast<int>(i);
+        if (!p || !p->gameObject().activeInHierarchy() || p->moneyList.empty()) continue;
+        if (fullOnly && !pileFull(i)) continue;
+        if (skipped(Task::collect, index, now)) continue;
+        const float score =
+            static_cast<float>(p->moneyNum()) / (flatDistance(pos, p->transform().position()) + 5.0f);
+        if (pileAt < 0 || score > bestScore) {
+            pileAt = index;
+            bestScore = score;
+        }
+    }
+    return pileAt;
+}
+
 bool Autoplay::chooseFullPile(const Hero& hero, double now) {
     if (now < moneyRoundAt_) return false;
     if (hero.stackNumber >= hero.maxStackNumber) {
@@ -312,20 +319,7 @@ bool Autoplay::chooseFullPile(const Hero& hero, double now) {
         return true;
     }
     const Vec3 pos = hero.transform().position();
-    int pileAt = -1;
-    float bestScore = 0.0f;
-    for (size_t i = 0; i < piles_.size(); ++i) {
-        const MoneySpawn* p = piles_[i].get();
-        const int index = static_cast<int>(i);
-        if (!p || !pileFull(i) || p->moneyList.empty()) continue;
-        if (skipped(Task::collect, index, now)) continue;
-        const float score =
-            static_cast<float>(p->moneyNum()) / (flatDistance(pos, p->transform().position()) + 5.0f);
-        if (pileAt < 0 || score > bestScore) {
-            pileAt = index;
-            bestScore = score;
-        }
-    }
+    const int pileAt = richestPile(pos, now, true);
     if (pileAt < 0) return false;
     begin(Task::collect, pileAt, piles_[static_cast<size_t>(pileAt)]->transform().position(), hero, now);
     moneyRoundAt_ = now + kMoneyRound;

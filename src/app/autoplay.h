@@ -159,6 +159,7 @@ class Autoplay {
     std::vector<Ref<MoneySpawn>> piles_;
     std::vector<int> pileLimits_;  // notes each pile holds when full
     bool pileFull(size_t i) const;
+    int richestPile(const Vec3& pos, double now, bool fullOnly) const;
     std::vector<Ref<MoneySpawn>> counters_;
     std::vector<Skip> skips_;
     std::vector<Ref<FishSpawn>> producers_;

@@ -171,37 +171,29 @@ std::string checkDetailLevelsKeepStillShadows() {
     return failures.str();
 }
 
-TEST(Renderer, AStillObjectChangingDetailOnScreenKeepsTheStillShadows) {
+// Runs a check in a child process, clear of the driver's allocations in the sanitizer build's leak check;
+// the child prints what failed.
+void expectPassesInChild(std::string (*check)()) {
     EXPECT_EXIT(
         {
-            const std::string failures = checkDetailLevelsKeepStillShadows();
+            const std::string failures = check();
             std::fputs(failures.c_str(), stderr);
             std::fflush(stderr);
             _exit(failures.empty() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+TEST(Renderer, AStillObjectChangingDetailOnScreenKeepsTheStillShadows) {
+    expectPassesInChild(checkDetailLevelsKeepStillShadows);
 }
 
 TEST(Renderer, DrawsWhatIsThereWhileObjectsComeAndGoAndMove) {
-    EXPECT_EXIT(
-        {
-            const std::string failures = checkChurn();
-            std::fputs(failures.c_str(), stderr);
-            std::fflush(stderr);
-            _exit(failures.empty() ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    expectPassesInChild(checkChurn);
 }
 
 TEST(Renderer, OutOfViewCastersFeedOnlyTheShadowMapAndOnlyWhenTheirShadowCanReachTheView) {
-    EXPECT_EXIT(
-        {
-            const std::string failures = checkViewAndShadowCulling();
-            std::fputs(failures.c_str(), stderr);
-            std::fflush(stderr);
-            _exit(failures.empty() ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    expectPassesInChild(checkViewAndShadowCulling);
 }
 
 }  // namespace
