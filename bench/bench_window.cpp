@@ -16,6 +16,7 @@
 
 #include "app/launch.h"
 #include "app/options.h"
+#include "app/window_app.h"
 #include "late_game.h"
 #include "platform/animator.h"
 #include "platform/engine.h"
@@ -59,32 +60,6 @@ struct Rig {
     std::unique_ptr<gfx::UiPainter> painter;
     std::unique_ptr<Engine> engine;
 };
-
-Rig makeRig(const Options& o) {
-    Rig r;
-    gfx::registerShapedMeshes();
-    r.engine = launch(o, false);
-    r.engine->input().setScreenSize(Vec2(720, 1280));
-    gfx::WindowConfig config;
-    config.hidden = true;
-    r.window = std::make_unique<gfx::Window>(config);
-    r.renderer = std::make_unique<gfx::SceneRenderer>();
-    r.painter = std::make_unique<gfx::UiPainter>(kFont);
-    return r;
-}
-
-// Builds the rig, or marks the benchmark skipped with the reason (no GL on this machine, no scene).
-bool makeRigOrSkip(benchmark::State& state, Rig& rig) {
-    try {
-        rig = makeRig(benchOptions());
-        return true;
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-    } catch (const LaunchError& e) {
-        state.SkipWithError(e.message.c_str());
-    }
-    return false;
-}
 
 // CPU time of every thread of the process: the software renderer's threads do the drawing, so on a
 // shared machine this moves less with the neighbours' load than the wall-clock frame time does.
@@ -197,14 +172,30 @@ BENCHMARK(BM_WindowFrame)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0);
 
-// From nothing to the first picture finished: store, scene, window, GL set-up, one frame drawn.
+// From nothing to the first picture finished, as the game starts: store, scene, window, GL set-up, one
+// frame drawn. The split: the launch (store, scene, navigation mesh, on its own thread), the window and
+// its GL context, the renderers' set-up with the programs' warm-up (both beside the launch), and the first
+// frame.
 void BM_StartToFirstFrame(benchmark::State& state) {
     useSoftwareRendererWithoutDisplay();
-    std::vector<double> starts;
+    std::vector<double> starts, launches, windows, setups, frames;
+    auto since = [](Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); };
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        Rig rig;
-        if (!makeRigOrSkip(state, rig)) return;
+        WindowStart rig;
+        try {
+            rig = startWindow(benchOptions(), true);
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            return;
+        } catch (const LaunchError& e) {
+            state.SkipWithError(e.message.c_str());
+            return;
+        }
+        launches.push_back(rig.launchSeconds);
+        windows.push_back(rig.windowSeconds);
+        setups.push_back(rig.setupSeconds);
+        const auto tf = Clock::now();
         rig.engine->onRender = [&](Scene& scene) {
             const gfx::Viewport vp = rig.window->viewport();
             rig.renderer->draw(scene, vp);
@@ -213,12 +204,17 @@ void BM_StartToFirstFrame(benchmark::State& state) {
         rig.engine->frame(1.0f / 60.0f);
         rig.window->swap();
         glFinish();
-        const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+        frames.push_back(since(tf));
+        const double s = since(t0);
         starts.push_back(s);
         state.SetIterationTime(s);
         rig.engine->onRender = nullptr;
     }
     state.counters["median_ms"] = median(starts) * 1000.0;
+    state.counters["launch_ms"] = median(launches) * 1000.0;
+    state.counters["window_ms"] = median(windows) * 1000.0;
+    state.counters["setup_ms"] = median(setups) * 1000.0;
+    state.counters["frame_ms"] = median(frames) * 1000.0;
 }
 BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 

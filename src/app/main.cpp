@@ -1,15 +1,12 @@
 #include <chrono>
 #include <clocale>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/headless.h"
-#include "app/launch.h"
 #include "app/options.h"
 #include "app/window_app.h"
-#include "platform/engine.h"
 
 int main(int argc, char** argv) {
     const auto started = std::chrono::steady_clock::now();
@@ -22,14 +19,7 @@ int main(int argc, char** argv) {
         return parsed.exitCode;
     }
     if (parsed.options->headless) return resort::runHeadless(*parsed.options);
-    std::unique_ptr<resort::Engine> engine;
-    try {
-        engine = resort::launch(*parsed.options, false);
-    } catch (const resort::LaunchError& e) {
-        std::fprintf(stderr, "%s\n", e.message.c_str());
-        return 2;
-    }
     resort::WindowHooks hooks;
     hooks.started = started;
-    return resort::runWindow(*engine, *parsed.options, hooks);
+    return resort::runWindow(*parsed.options, hooks);
 }

@@ -3,14 +3,17 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/launch.h"
 #include "platform/engine.h"
 
 #if RESORT_HAS_WINDOW
 
 #include <cmath>
 #include <exception>
+#include <future>
 #include <memory>
 #include <thread>
+#include <utility>
 
 #include "app/autoplay.h"
 #include "app/save_notice.h"
@@ -46,7 +49,54 @@ bool envSet(const char* name) {
 
 }  // namespace
 
-int runWindow(Engine& engine, const Options& options, const WindowHooks& hooks) {
+WindowStart::WindowStart() = default;
+WindowStart::WindowStart(WindowStart&&) noexcept = default;
+WindowStart& WindowStart::operator=(WindowStart&&) noexcept = default;
+WindowStart::~WindowStart() = default;
+
+WindowStart startWindow(const Options& options, bool hidden) {
+    using Clock = std::chrono::steady_clock;
+    // Read by the scene loader as well as the renderer: registered before the launch's thread starts.
+    gfx::registerShapedMeshes();
+    const auto t0 = Clock::now();
+    auto since = [](Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); };
+    // The launch touches nothing of GL or SDL, and this thread touches nothing of the engine until it
+    // has the engine back.
+    auto launched = std::async(std::launch::async, [&options, t0, since] {
+        std::unique_ptr<Engine> engine = launch(options, false);
+        return std::make_pair(std::move(engine), since(t0));
+    });
+    WindowStart start;
+    std::exception_ptr windowProblem;
+    try {
+        gfx::WindowConfig config;
+        config.width = options.width;
+        config.height = options.height;
+        config.hidden = hidden;
+        config.showLater = !hidden;
+        start.window = std::make_unique<gfx::Window>(config);
+        start.windowSeconds = since(t0);
+        const auto t1 = Clock::now();
+        start.renderer = std::make_unique<gfx::SceneRenderer>();
+        start.painter = std::make_unique<gfx::UiPainter>(kFont);
+        const gfx::Viewport vp = start.window->viewport();
+        start.renderer->warmUp(vp);
+        start.painter->warmUp(vp);
+        start.setupSeconds = since(t1);
+    } catch (const std::exception&) {
+        windowProblem = std::current_exception();
+    }
+    auto [engine, launchSeconds] = launched.get();
+    if (windowProblem) std::rethrow_exception(windowProblem);
+    start.engine = std::move(engine);
+    start.launchSeconds = launchSeconds;
+    start.engine->input().setScreenSize(
+        Vec2(static_cast<float>(options.width), static_cast<float>(options.height)));
+    if (!hidden) start.window->show();
+    return start;
+}
+
+int runWindow(const Options& options, const WindowHooks& hooks) {
     const bool shot = !options.screenshotPath.empty();
     if (shot) {
         // Without a display, SDL would try the usual drivers first and warn; say what works here.
@@ -55,28 +105,25 @@ int runWindow(Engine& engine, const Options& options, const WindowHooks& hooks) 
         if (!envSet("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
     }
 
-    engine.input().setScreenSize(Vec2(static_cast<float>(options.width), static_cast<float>(options.height)));
-    auto audioOwned = std::make_unique<gfx::SdlAudio>();
-    gfx::SdlAudio& audio = *audioOwned;
-    engine.setAudio(std::move(audioOwned));
-    applyStoredSound(engine);
-    gfx::registerShapedMeshes();
-
-    std::unique_ptr<gfx::Window> window;
-    std::unique_ptr<gfx::SceneRenderer> renderer;
-    std::unique_ptr<gfx::UiPainter> painter;
+    WindowStart start;
     try {
-        gfx::WindowConfig config;
-        config.width = options.width;
-        config.height = options.height;
-        config.hidden = shot;
-        window = std::make_unique<gfx::Window>(config);
-        renderer = std::make_unique<gfx::SceneRenderer>();
-        painter = std::make_unique<gfx::UiPainter>(kFont);
+        start = startWindow(options, shot);
+    } catch (const LaunchError& e) {
+        std::fprintf(stderr, "%s\n", e.message.c_str());
+        return 2;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "resort: %s\n", e.what());
         return 1;
     }
+    Engine& engine = *start.engine;
+    gfx::Window* const window = start.window.get();
+    gfx::SceneRenderer* const renderer = start.renderer.get();
+    gfx::UiPainter* const painter = start.painter.get();
+
+    auto audioOwned = std::make_unique<gfx::SdlAudio>();
+    gfx::SdlAudio& audio = *audioOwned;
+    engine.setAudio(std::move(audioOwned));
+    applyStoredSound(engine);
 
     const int shotFrames =
         shot ? std::max(1, static_cast<int>(std::ceil(options.seconds / kFixedFrame - 1e-6))) : 0;
@@ -197,7 +244,14 @@ int runWindow(Engine& engine, const Options& options, const WindowHooks& hooks) 
 
 namespace resort {
 
-int runWindow(Engine&, const Options&, const WindowHooks&) {
+int runWindow(const Options& options, const WindowHooks&) {
+    // A launch problem is still the one the player hears of first.
+    try {
+        launch(options, false);
+    } catch (const LaunchError& e) {
+        std::fprintf(stderr, "%s\n", e.message.c_str());
+        return 2;
+    }
     std::fputs("resort: this build has no window; use --headless\n", stderr);
     return 1;
 }

@@ -40,13 +40,14 @@ struct GameRun {
     std::string out;
 };
 
-GameRun runGame(const std::string& args) {
+// `env` goes after the usual settings, so it can override them.
+GameRun runGame(const std::string& args, const std::string& env = "") {
     // In the sanitizer build the GL driver's own allocations, made by libraries SDL unloads before exit,
     // would read as leaks of the game; leak checking of our code happens in this process's tests.
     const std::string cmd =
         "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" "
-        "SDL_VIDEODRIVER=offscreen LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy '" +
-        std::string(RESORT_BINARY) + "' " + args + " 2>&1";
+        "SDL_VIDEODRIVER=offscreen LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy " +
+        env + " '" + std::string(RESORT_BINARY) + "' " + args + " 2>&1";
     GameRun r;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
@@ -314,6 +315,36 @@ TEST_F(WindowBuild, UnwritablePictureIsAnErrorNotASuccess) {
     EXPECT_EQ(WEXITSTATUS(r.status), 2) << r.out;
     EXPECT_NE(r.out.find("--screenshot"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("its folder does not exist"), std::string::npos) << r.out;
+}
+
+// The launch runs beside the window's set-up; its problem still reaches the player as the one line it
+// is, before the window's own (a driver without GL), and nothing is written.
+TEST_F(WindowBuild, LaunchProblemIsItsOneLineAndWritesNothing) {
+    const std::string scene = path("broken.json"), script = path("broken.txt");
+    std::ofstream(scene) << "{ \"objects\": [ { \"name\": 7 } ] }\n";
+    std::ofstream(script) << "0.5 sideways 10 10\n";
+    struct Case {
+        const char* what;
+        std::string args, env, expected;
+    };
+    const Case cases[] = {
+        {"scene", "--scene " + scene, "", "broken.json"},
+        {"pointer script", "--input " + script, "", "broken.txt"},
+        {"scene, and no GL either", "--scene " + scene, "SDL_VIDEODRIVER=dummy", "broken.json"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string prefs = path("never.sqlite3"), shot = path("never.png");
+        const GameRun r =
+            runGame(c.args + " --prefs " + prefs + " --seconds 0.1 --screenshot " + shot, c.env);
+        ASSERT_TRUE(WIFEXITED(r.status)) << r.out;
+        EXPECT_EQ(WEXITSTATUS(r.status), 2) << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+        EXPECT_EQ(r.out.rfind("resort: ", 0), 0u) << r.out;
+        EXPECT_NE(r.out.find(c.expected), std::string::npos) << r.out;
+        EXPECT_FALSE(fs::exists(prefs));
+        EXPECT_FALSE(fs::exists(shot));
+    }
 }
 
 }  // namespace

@@ -873,4 +873,55 @@ void SceneRenderer::draw(Scene& scene, const Viewport& vp) {
     reportGlError("scene draw");
 }
 
+void SceneRenderer::warmUp(const Viewport& vp) {
+    // Every mesh in every pass, as draw() draws them, twice: Mesa's vertex stage is built per layout of
+    // the arrays as it sees them, and it sees a mesh's arrays one way at their first draw and another
+    // once they have been pointed elsewhere (each draw points the instance arrays at its batch). The
+    // instances have a zero matrix: every vertex falls in one point and no pixel is drawn.
+    for (auto* set : {&opaque_, &transparent_, &still_})
+        for (Batch& b : *set) {
+            b.items.clear();
+            b.unseen.clear();
+        }
+    for (size_t mi = 0; mi < meshes_.size(); ++mi) {
+        opaque_[mi * kMaxParts].items.emplace_back();
+        transparent_[mi * kMaxParts].items.emplace_back();
+        still_[mi * kMaxParts].items.emplace_back();
+    }
+    upload();
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    if (shadows) drawShadows();
+    glViewport(vp.x, vp.y, vp.width, vp.height);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);
+    glUseProgram(program_);
+    glUniform1i(uTex_, 0);
+    glUniform1i(uShadowMap_, 1);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowTex_);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, textures_);
+    drawBatches(false, 2);
+    drawBatches(false, 0);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    drawBatches(false, 1);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
+    glFrontFace(GL_CCW);
+    glDisable(GL_CULL_FACE);
+    for (auto* set : {&opaque_, &transparent_, &still_})
+        for (Batch& b : *set) b.items.clear();
+    // The still scenery's shadows are drawn from the scene in the first frame.
+    stillValid_ = false;
+    stats_ = {};
+    reportGlError("renderer warm-up");
+}
+
 }  // namespace resort::gfx

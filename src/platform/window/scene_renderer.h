@@ -79,6 +79,10 @@ class SceneRenderer {
 
     // Clears the viewport and draws the scene through its main camera (or the cameras' output).
     void draw(Scene& scene, const Viewport& viewport);
+    // Has the driver build the program of each drawing state draw() uses, drawing nothing, so that a
+    // software renderer (which builds one at the first draw in each state) can do that before the scene
+    // is loaded rather than in the first frame.
+    void warmUp(const Viewport& viewport);
 
     const CameraView& view() const { return view_; }
     Mat4 viewProjection() const { return viewProj_; }

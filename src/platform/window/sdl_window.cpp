@@ -35,7 +35,7 @@ Window::Window(const WindowConfig& config)
         h = std::max(1, static_cast<int>(static_cast<float>(h) * k));
     }
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (config.hidden) flags |= SDL_WINDOW_HIDDEN;
+    if (config.hidden || config.showLater) flags |= SDL_WINDOW_HIDDEN;
     window_ =
         SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (!window_) {
@@ -192,6 +192,10 @@ void Window::waitEvent() {
 
 void Window::swap() {
     SDL_GL_SwapWindow(window_);
+}
+
+void Window::show() {
+    SDL_ShowWindow(window_);
 }
 
 bool Window::writePng(const std::string& path) const {

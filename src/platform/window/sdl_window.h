@@ -23,6 +23,9 @@ struct WindowConfig {
     int width = 720;  // the logical screen; also the window's first size
     int height = 1280;
     bool hidden = false;  // no window on screen (screenshots)
+    // Made hidden and put on screen by show(): drawing can start while there may still be nothing to
+    // show the player.
+    bool showLater = false;
 };
 
 // What the event pump saw.
@@ -46,6 +49,8 @@ class Window {
     // Blocks until an event arrives (while paused).
     void waitEvent();
     void swap();
+    // Puts a window made with showLater on screen.
+    void show();
 
     // The letterboxed picture inside the drawable, in drawable pixels.
     Viewport viewport() const;

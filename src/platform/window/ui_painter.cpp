@@ -579,6 +579,22 @@ void UiPainter::drawScreen(Scene& scene, const Viewport& viewport, Vec2 screen) 
     glDisable(GL_DEPTH_TEST);
 }
 
+void UiPainter::warmUp(const Viewport& viewport) {
+    glViewport(viewport.x, viewport.y, viewport.width, viewport.height);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // A triangle of one point covers no pixel.
+    vertices_.assign(3, Vertex{0.0f, 0.0f, 0.0f, kSolidUv.x, kSolidUv.y, {0, 0, 0, 0}});
+    flush(Mat4(1.0f));
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_DEPTH_TEST);
+}
+
 void UiPainter::placeVertices(size_t first, const Mat4& world) {
     for (size_t i = first; i < vertices_.size(); ++i) {
         Vertex& v = vertices_[i];

@@ -57,6 +57,10 @@ class UiPainter {
     // Screen canvases by sorting order, then the joystick; `screen` is the logical screen in pixels.
     void drawScreen(Scene& scene, const Viewport& viewport, Vec2 screen);
 
+    // Has the driver build the interface's program for the state it is drawn in, drawing nothing (see
+    // SceneRenderer::warmUp).
+    void warmUp(const Viewport& viewport);
+
     // Follows the pointer every frame, drawn or not, so the joystick knows where the press began.
     void trackPointer(const Input& input);
 
