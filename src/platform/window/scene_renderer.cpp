@@ -874,10 +874,8 @@ void SceneRenderer::draw(Scene& scene, const Viewport& vp) {
 }
 
 void SceneRenderer::warmUp(const Viewport& vp) {
-    // Every mesh in every pass, as draw() draws them, twice: Mesa's vertex stage is built per layout of
-    // the arrays as it sees them, and it sees a mesh's arrays one way at their first draw and another
-    // once they have been pointed elsewhere (each draw points the instance arrays at its batch). The
-    // instances have a zero matrix: every vertex falls in one point and no pixel is drawn.
+    // Every mesh in every pass, as draw() draws them. The instances have a zero matrix: every vertex falls
+    // in one point and no pixel is drawn.
     for (auto* set : {&opaque_, &transparent_, &still_})
         for (Batch& b : *set) {
             b.items.clear();
@@ -889,6 +887,21 @@ void SceneRenderer::warmUp(const Viewport& vp) {
         still_[mi * kMaxParts].items.emplace_back();
     }
     upload();
+    // Mesa lays a mesh's arrays out one way for their first few draws after a change and another once
+    // they have changed more than four times, as every draw here changes them, and builds the vertex
+    // stage once per layout. Six draws of every mesh by a program that costs next to nothing to build
+    // take every mesh past that first layout, so the game's programs are built for the lasting one only.
+    const GLuint settle = buildProgram("settle", "void main() { gl_Position = vec4(0.0); }\n",
+                                       "out vec4 colour;\nvoid main() { colour = vec4(0.0); }\n");
+    glUseProgram(settle);
+    glEnable(GL_RASTERIZER_DISCARD);
+    for (const Mesh& m : meshes_)
+        for (int i = 0; i < 6; ++i) {
+            bindInstances(m, static_cast<GLintptr>((i % 2) * sizeof(Instance)));
+            glDrawElementsInstanced(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr, 1);
+        }
+    glDisable(GL_RASTERIZER_DISCARD);
+    glDeleteProgram(settle);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
