@@ -143,6 +143,7 @@ class Transform {
     const Mat4& worldMatrix() const;
     Vec3 transformPoint(const Vec3& local) const { return Vec3(worldMatrix() * Vec4(local, 1.0f)); }
     Vec3 inverseTransformPoint(const Vec3& world) const;
+    const Mat4& inverseWorldMatrix() const;
     Vec3 transformDirection(const Vec3& local) const { return rotation() * local; }
 
     // Bumped when the world pose of this transform changes; lets physics skip still objects. Changes made
@@ -172,6 +173,14 @@ class Transform {
     mutable Mat4 world_{1.0f};
     mutable bool dirty_ = true;
     uint64_t poseVersion_ = 0;
+    // Values derived from world_, each valid while it was worked out from the world_ of the generation it
+    // names: children set by world position, and physics asking every moved collider for its scale, would
+    // otherwise invert and measure the same matrix again and again.
+    mutable uint64_t worldGeneration_ = 0;
+    mutable uint64_t inverseGeneration_ = 0;
+    mutable uint64_t scaleGeneration_ = 0;
+    mutable Mat4 inverseWorld_{1.0f};
+    mutable Vec3 lossyScale_{1.0f};
 };
 
 // Base of every component, engine or game.
