@@ -373,6 +373,23 @@ inline void ObjectRef::release() {
 template <class T>
 Ref<T>::Ref(T* component) : object_(component ? &component->gameObject() : nullptr), ptr_(component) {}
 
+// The first component of type T on an object, remembered for a look-up made every frame. Components are
+// never removed one by one, so the answer stands while that object lives; a miss is asked again each time.
+template <class T>
+class ComponentCache {
+  public:
+    T* of(const GameObject* owner) {
+        if (!owner) return nullptr;
+        if (T* t = found_.get(); t && &t->gameObject() == owner) return t;
+        T* t = owner->getComponent<T>();
+        found_ = Ref<T>(t);
+        return t;
+    }
+
+  private:
+    Ref<T> found_;
+};
+
 inline Transform& Component::transform() const {
     return owner_->transform();
 }
