@@ -109,7 +109,8 @@ void Scene::registerComponent(Component& c) {
 
 void Scene::startPending() {
     // Components added by a start hook wait for the next frame, so none starts twice or out of order.
-    std::vector<Behaviour*> batch;
+    // The batch is a member kept between frames, so the waiting list changes hands without allocating.
+    std::vector<Behaviour*>& batch = startBatch_;
     batch.swap(pendingStart_);
     for (size_t i = 0; i < batch.size(); ++i) {
         Behaviour* b = batch[i];
@@ -121,6 +122,7 @@ void Scene::startPending() {
         b->started_ = true;
         b->start();
     }
+    batch.clear();
     physics_->sceneStarted();
 }
 

@@ -160,6 +160,7 @@ class Scene {
     std::vector<GameObject*> roots_;
     std::vector<Behaviour*> behaviours_;  // those with an update of their own, in attach order
     std::vector<Behaviour*> pendingStart_;
+    std::vector<Behaviour*> startBatch_;  // startPending's working copy
     std::vector<Template> templates_;
     bool destroyedPending_ = false;
     bool tearingDown_ = false;
