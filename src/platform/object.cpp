@@ -65,11 +65,7 @@ Quat Transform::rotation() const {
 
 Vec3 Transform::lossyScale() const {
     const Mat4& m = worldMatrix();
-    if (scaleGeneration_ != worldGeneration_) {
-        lossyScale_ = Vec3(glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2])));
-        scaleGeneration_ = worldGeneration_;
-    }
-    return lossyScale_;
+    return Vec3(glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2])));
 }
 
 Vec3 Transform::inverseTransformPoint(const Vec3& world) const {

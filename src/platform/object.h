@@ -173,14 +173,11 @@ class Transform {
     mutable Mat4 world_{1.0f};
     mutable bool dirty_ = true;
     uint64_t poseVersion_ = 0;
-    // Values derived from world_, each valid while it was worked out from the world_ of the generation it
-    // names: children set by world position, and physics asking every moved collider for its scale, would
-    // otherwise invert and measure the same matrix again and again.
+    // The inverse of world_, valid while it was worked out from the world_ of the generation it names:
+    // children set by world position would otherwise invert their parent's same matrix again and again.
     mutable uint64_t worldGeneration_ = 0;
     mutable uint64_t inverseGeneration_ = 0;
-    mutable uint64_t scaleGeneration_ = 0;
     mutable Mat4 inverseWorld_{1.0f};
-    mutable Vec3 lossyScale_{1.0f};
 };
 
 // Base of every component, engine or game.
