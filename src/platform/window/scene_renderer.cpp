@@ -858,8 +858,12 @@ void SceneRenderer::draw(Scene& scene, const Viewport& vp) {
     glBindTexture(GL_TEXTURE_2D, shadowTex_);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D_ARRAY, textures_);
+    // Handed to the driver's raster threads in chunks: they fill the still scenery (the ground and the
+    // sea cover most of the picture) while this thread still sets up the moving things' triangles.
     drawBatches(false, 2);
+    glFlush();
     drawBatches(false, 0);
+    glFlush();
 
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
