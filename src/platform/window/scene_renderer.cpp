@@ -277,13 +277,17 @@ SceneRenderer::SceneRenderer() : view_(CameraPose{}, Vec2(720.0f, 1280.0f)) {
     for (const std::string& name : shapeNames()) {
         const Shape s = makeShape(name);
         const int index = uploadMesh(name, s.mesh, s.partEnds, s.castsShadow, s.radius);
+        // The kit's shapes are all closed or two-faced; a mesh the game registers may be neither.
+        meshes_[static_cast<size_t>(index)].faced = true;
         const Shape rough = makeShadowShape(name);
         if (rough.mesh.indices.empty() || rough.partEnds.size() != s.partEnds.size()) continue;
         const int roughIndex = uploadMesh({}, rough.mesh, rough.partEnds, true, rough.radius);
+        meshes_[static_cast<size_t>(roughIndex)].faced = true;
         meshes_[static_cast<size_t>(index)].roughMesh = roughIndex;
         const Shape small = makeSmallShape(name);
         if (small.mesh.indices.empty() || small.partEnds.size() != s.partEnds.size()) continue;
         const int smallIndex = uploadMesh({}, small.mesh, small.partEnds, true, small.radius);
+        meshes_[static_cast<size_t>(smallIndex)].faced = true;
         meshes_[static_cast<size_t>(smallIndex)].roughMesh = roughIndex;
         meshes_[static_cast<size_t>(index)].smallMesh = smallIndex;
     }
@@ -669,6 +673,8 @@ void SceneRenderer::bindInstances(const Mesh& mesh, GLintptr offset) {
 
 void SceneRenderer::drawBatches(bool shadowPass, int kind) {
     std::vector<Batch>& set = kind == 1 ? transparent_ : kind == 2 ? still_ : opaque_;
+    bool culling = false;
+    if (shadowPass) glDisable(GL_CULL_FACE);
     for (int pass = 0; pass < 2; ++pass)
         for (size_t mi = 0; mi < meshes_.size(); ++mi) {
             const Mesh& mesh = meshes_[mi];
@@ -680,6 +686,15 @@ void SceneRenderer::drawBatches(bool shadowPass, int kind) {
                 if (count == 0) continue;
                 const Mesh& drawn =
                     shadowPass && mesh.roughMesh >= 0 ? meshes_[static_cast<size_t>(mesh.roughMesh)] : mesh;
+                // The nearest surface the sun meets faces it, so the far faces change nothing in the
+                // shadow map; culled, they cost the driver far less than set up and binned.
+                if (shadowPass && drawn.faced != culling) {
+                    culling = drawn.faced;
+                    if (culling)
+                        glEnable(GL_CULL_FACE);
+                    else
+                        glDisable(GL_CULL_FACE);
+                }
                 bindInstances(drawn, b.offset);
                 glDrawElementsInstanced(
                     GL_TRIANGLES, static_cast<GLsizei>(drawn.parts[part].second), GL_UNSIGNED_INT,
@@ -727,7 +742,9 @@ uint64_t SceneRenderer::stillSignature() const {
 }
 
 void SceneRenderer::drawShadows() {
-    glDisable(GL_CULL_FACE);
+    // The light's frame is OpenGL's own (the camera's is mirrored).
+    glFrontFace(GL_CCW);
+    glCullFace(GL_BACK);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 3.0f);
     glUseProgram(shadowProgram_);
@@ -755,6 +772,7 @@ void SceneRenderer::drawShadows() {
         drawBatches(true, 2);
     }
     drawBatches(true, 0);
+    glDisable(GL_CULL_FACE);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }

@@ -112,6 +112,9 @@ class SceneRenderer {
         std::vector<std::pair<uint32_t, uint32_t>> parts;  // first index, count
         bool castsShadow = true;
         bool drawLast = false;  // ground planes: drawn after everything they would hide
+        // Every line through it crosses a face turned towards the line's start (closed, or sheets made of
+        // two faces back to back): its faces turned away from the sun can be left out of the shadow map.
+        bool faced = false;
         float radius = 1.0f;
         // A coarser outline drawn in its place into the shadow map, and in the picture where it is only a
         // few pixels across.
