@@ -360,6 +360,7 @@ int SceneRenderer::uploadMesh(const std::string& name, const MeshData& mesh,
     opaque_.resize(meshes_.size() * kMaxParts);
     transparent_.resize(meshes_.size() * kMaxParts);
     still_.resize(meshes_.size() * kMaxParts);
+    fresh_.resize(meshes_.size() * kMaxParts);
     return index;
 }
 
@@ -407,8 +408,26 @@ void SceneRenderer::fitShadow() {
         }
     constexpr float kMargin = 3.0f;
     constexpr float kSnap = 4.0f;
-    lightMin_ = glm::floor((lightMin_ - Vec3(kMargin, kMargin, 40.0f)) / kSnap) * kSnap;
-    lightMax_ = glm::ceil((lightMax_ + Vec3(kMargin, kMargin, 40.0f)) / kSnap) * kSnap;
+    const Vec3 needMin = lightMin_ - Vec3(kMargin, kMargin, 40.0f);
+    const Vec3 needMax = lightMax_ + Vec3(kMargin, kMargin, 40.0f);
+    // The box stays while it holds what is needed with at most two steps to spare on each side, so a
+    // camera swaying about a step's edge redraws no still shadows, and one panning across the resort
+    // redraws them about every other step: a side the view has crossed gets a step to spare.
+    const bool sameSun = sunDir_ == boxSun_;
+    const glm::bvec3 belowMin = glm::lessThan(needMin, boxMin_),
+                     aboveMax = glm::greaterThan(needMax, boxMax_);
+    const bool keep = sameSun && !glm::any(belowMin) && !glm::any(aboveMax) &&
+                      glm::all(glm::lessThanEqual(needMin - boxMin_, Vec3(2.0f * kSnap))) &&
+                      glm::all(glm::lessThanEqual(boxMax_ - needMax, Vec3(2.0f * kSnap)));
+    if (!keep) {
+        const Vec3 spareMin = sameSun ? Vec3(belowMin) * kSnap : Vec3(0.0f);
+        const Vec3 spareMax = sameSun ? Vec3(aboveMax) * kSnap : Vec3(0.0f);
+        boxMin_ = glm::floor((needMin - spareMin) / kSnap) * kSnap;
+        boxMax_ = glm::ceil((needMax + spareMax) / kSnap) * kSnap;
+        boxSun_ = sunDir_;
+    }
+    lightMin_ = boxMin_;
+    lightMax_ = boxMax_;
     // Light view looks down -z: near and far are the negated z range.
     const Mat4 proj =
         glm::ortho(lightMin_.x, lightMax_.x, lightMin_.y, lightMax_.y, -lightMax_.z, -lightMin_.z);
@@ -457,7 +476,10 @@ void SceneRenderer::addInstance(int mesh, int part, const Mat4& world, const Vec
         else if (m.smallMesh >= 0 && r * pixelsPerUnit_ < kSmallPixels * ahead)
             mesh = m.smallMesh;
     }
-    std::vector<Batch>& set = transparent ? transparent_ : collectingStill_ ? still_ : opaque_;
+    std::vector<Batch>& set = transparent         ? transparent_
+                              : !collectingStill_ ? opaque_
+                              : collectingFresh_  ? fresh_
+                                                  : still_;
     Instance in;
     std::memcpy(in.model, glm::value_ptr(world), sizeof in.model);
     std::memcpy(in.color, glm::value_ptr(color), sizeof in.color);
@@ -593,10 +615,14 @@ void SceneRenderer::collect(GameObject& o, const Mat4& parentWorld, const Charac
     if (entry.object != &o || entry.poseVersion != t.poseVersion()) {
         entry.poseVersion = t.poseVersion();
         entry.movedAtFrame = frame_;
+        entry.inStillShadows = false;
     }
     // A part inside a moving object moves with it, whatever its own version says.
     collectingStill_ = !character.animator && parentStill && frame_ - entry.movedAtFrame > kStillFrames;
     const bool still = collectingStill_;
+    if (!still) entry.inStillShadows = false;
+    collectingFresh_ = still && !entry.inStillShadows;
+    if (collectingFresh_) freshEntries_.push_back(&entry);
     Character inner = character;
     inner.posed = posed;
     bool childInCanvas = inCanvas;
@@ -628,6 +654,7 @@ void SceneRenderer::collect(GameObject& o, const Mat4& parentWorld, const Charac
             }
             case Drawn::Kind::Particles:
                 collectingStill_ = false;
+                collectingFresh_ = false;
                 addParticles(static_cast<const ParticleEffect&>(*d.component), world);
                 break;
             case Drawn::Kind::Canvas:
@@ -651,7 +678,7 @@ void SceneRenderer::upload() {
     // One copy into the buffer: each batch's instances in view first (the main pass draws those, the
     // shadow pass all of them).
     staging_.clear();
-    for (auto* set : {&opaque_, &transparent_, &still_})
+    for (auto* set : {&opaque_, &transparent_, &still_, &fresh_})
         for (Batch& b : *set) {
             b.offset = static_cast<GLintptr>(staging_.size() * sizeof(Instance));
             staging_.insert(staging_.end(), b.items.begin(), b.items.end());
@@ -672,7 +699,7 @@ void SceneRenderer::bindInstances(const Mesh& mesh, GLintptr offset) {
 }
 
 void SceneRenderer::drawBatches(bool shadowPass, int kind) {
-    std::vector<Batch>& set = kind == 1 ? transparent_ : kind == 2 ? still_ : opaque_;
+    std::vector<Batch>& set = kind == 1 ? transparent_ : kind == 2 ? still_ : kind == 3 ? fresh_ : opaque_;
     bool culling = false;
     if (shadowPass) glDisable(GL_CULL_FACE);
     for (int pass = 0; pass < 2; ++pass)
@@ -707,22 +734,30 @@ void SceneRenderer::drawBatches(bool shadowPass, int kind) {
         }
 }
 
-uint64_t SceneRenderer::stillSignature() const {
-    // FNV-1a of each still caster's instance, summed so that the order does not count (an instance moves
-    // between the seen and unseen lists as the camera turns, which changes nothing in the shadow map),
-    // over the light's box: any change of either redraws.
-    auto fnv = [](uint64_t h, const void* data, size_t bytes) {
-        const auto* p = static_cast<const unsigned char*>(data);
-        for (size_t i = 0; i + 4 <= bytes; i += 4) {
-            uint32_t word;
-            std::memcpy(&word, p + i, 4);
-            h = (h ^ word) * 1099511628211ull;
-        }
-        return h;
-    };
-    uint64_t h = fnv(1469598103934665603ull, glm::value_ptr(lightViewProj_), sizeof(float) * 16);
-    for (size_t i = 0; i < still_.size(); ++i) {
-        const Batch& b = still_[i];
+namespace {
+
+uint64_t fnv(uint64_t h, const void* data, size_t bytes) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i + 4 <= bytes; i += 4) {
+        uint32_t word;
+        std::memcpy(&word, p + i, 4);
+        h = (h ^ word) * 1099511628211ull;
+    }
+    return h;
+}
+
+}  // namespace
+
+uint64_t SceneRenderer::lightSignature() const {
+    return fnv(1469598103934665603ull, glm::value_ptr(lightViewProj_), sizeof(float) * 16);
+}
+
+uint64_t SceneRenderer::castersSignature(const std::vector<Batch>& set) const {
+    // FNV-1a of each caster's instance, summed so that the order does not count (an instance moves
+    // between the seen and unseen lists as the camera turns, which changes nothing in the shadow map).
+    uint64_t h = 0;
+    for (size_t i = 0; i < set.size(); ++i) {
+        const Batch& b = set[i];
         const Mesh& mesh = meshes_[i / kMaxParts];
         if (!mesh.castsShadow) continue;
         // What the shadow map gets: a round mesh's coarse outline whichever version the picture takes,
@@ -750,14 +785,30 @@ void SceneRenderer::drawShadows() {
     glUseProgram(shadowProgram_);
     glUniformMatrix4fv(uCasterLight_, 1, GL_FALSE, glm::value_ptr(lightViewProj_));
     glViewport(0, 0, kShadowSize, kShadowSize);
+    bool freshDrawn = false;
     if (stillShadowFbo_ && cacheStillShadows) {
-        const uint64_t signature = stillSignature();
-        if (!stillValid_ || signature != stillSignature_) {
+        // Redrawn when a caster in it moved or went, or the light's box moved; a caster that has just
+        // come to rest waits for that (it is drawn with the moving ones meanwhile), unless many do.
+        const uint64_t signature = lightSignature() + castersSignature(still_);
+        int freshCasters = 0;
+        for (size_t i = 0; i < fresh_.size(); ++i)
+            if (meshes_[i / kMaxParts].castsShadow)
+                freshCasters += static_cast<int>(fresh_[i].items.size() + fresh_[i].unseen.size());
+        if (freshCasters == 0)
+            freshSince_ = 0;
+        else if (freshSince_ == 0)
+            freshSince_ = frame_;
+        if (!stillValid_ || signature != stillSignature_ || freshCasters > kMaxFreshCasters ||
+            (freshSince_ != 0 && frame_ - freshSince_ >= kMaxFreshFrames)) {
             glBindFramebuffer(GL_FRAMEBUFFER, stillShadowFbo_);
             glClear(GL_DEPTH_BUFFER_BIT);
             drawBatches(true, 2);
-            stillSignature_ = signature;
+            drawBatches(true, 3);
+            freshDrawn = true;
+            stillSignature_ = signature + castersSignature(fresh_);
             stillValid_ = true;
+            for (DrawnEntry* entry : freshEntries_) entry->inStillShadows = true;
+            freshSince_ = 0;
             ++stats_.stillShadowRedraws;
         }
         glBindFramebuffer(GL_READ_FRAMEBUFFER, stillShadowFbo_);
@@ -771,6 +822,7 @@ void SceneRenderer::drawShadows() {
         glClear(GL_DEPTH_BUFFER_BIT);
         drawBatches(true, 2);
     }
+    if (!freshDrawn) drawBatches(true, 3);
     drawBatches(true, 0);
     glDisable(GL_CULL_FACE);
     glDisable(GL_POLYGON_OFFSET_FILL);
@@ -818,7 +870,7 @@ void SceneRenderer::draw(Scene& scene, const Viewport& vp) {
     readLight(scene);
     fitShadow();
 
-    for (auto* set : {&opaque_, &transparent_, &still_})
+    for (auto* set : {&opaque_, &transparent_, &still_, &fresh_})
         for (Batch& b : *set) {
             b.items.clear();
             b.unseen.clear();
@@ -832,6 +884,7 @@ void SceneRenderer::draw(Scene& scene, const Viewport& vp) {
         walk_.clear();
     }
     walkAt_ = 0;
+    freshEntries_.clear();
     for (GameObject* root : scene.roots())
         if (root && !root->destroyed()) collect(*root, Mat4(1.0f), Character{}, false, 0);
     poser_.end();
@@ -879,6 +932,7 @@ void SceneRenderer::draw(Scene& scene, const Viewport& vp) {
     // Handed to the driver's raster threads in chunks: they fill the still scenery (the ground and the
     // sea cover most of the picture) while this thread still sets up the moving things' triangles.
     drawBatches(false, 2);
+    drawBatches(false, 3);
     glFlush();
     drawBatches(false, 0);
     glFlush();
