@@ -171,6 +171,49 @@ std::string checkDetailLevelsKeepStillShadows() {
     return failures.str();
 }
 
+// A mesh whose parts all look the same is one instance; parts that differ are one each.
+std::string checkPartsThatLookAlikeAreDrawnWhole() {
+    std::ostringstream failures;
+    std::unique_ptr<Rig> rig;
+    try {
+        rig = std::make_unique<Rig>();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "no GL here, nothing checked: %s\n", e.what());
+        return {};
+    }
+    const Color red(0.9f, 0.2f, 0.2f, 1.0f), blue(0.2f, 0.3f, 0.9f, 1.0f);
+    struct Case {
+        const char* what;
+        const char* mesh;
+        std::vector<Color> slots;
+        const char* texture;
+        int instances;
+    };
+    const Case cases[] = {
+        {"a box of one material", "box", {red}, "", 1},
+        {"a box whose two slots match", "box", {red, red}, "", 1},
+        {"a box with red ends and blue sides", "box", {red, blue}, "", 2},
+        {"a textured box of one material", "box", {red}, "wood", 1},
+        {"a sunbed of one material", "sunbed", {blue}, "", 1},
+        {"a sphere (one part)", "sphere", {red}, "", 1},
+    };
+    for (const Case& c : cases) {
+        GameObject& o = rig->scene().createObject(c.what);
+        o.transform().setPosition(Vec3(0, 0.5f, 0));
+        auto& r = o.addComponent<MeshRenderer>();
+        r.mesh = c.mesh;
+        r.materials().clear();
+        for (const Color& colour : c.slots) r.materials().push_back(Material(colour));
+        if (*c.texture) r.materials().back().setTexture(Material::kBaseMap, c.texture);
+        const int drawn = rig->draw().instances;
+        if (drawn != c.instances)
+            failures << c.what << ": " << drawn << " instances, not " << c.instances << "\n";
+        rig->scene().destroy(o);
+        rig->draw();
+    }
+    return failures.str();
+}
+
 // The still scenery's shadows are drawn again only when what they show changes: a caster coming to
 // rest waits for a redraw that is needed anyway, a still caster taken away redraws at once, and a
 // camera swaying on the spot keeps them.
@@ -226,6 +269,10 @@ void expectPassesInChild(std::string (*check)()) {
 
 TEST(Renderer, AStillObjectChangingDetailOnScreenKeepsTheStillShadows) {
     expectPassesInChild(checkDetailLevelsKeepStillShadows);
+}
+
+TEST(Renderer, PartsThatLookAlikeAreDrawnAsOneInstance) {
+    expectPassesInChild(checkPartsThatLookAlikeAreDrawnWhole);
 }
 
 TEST(Renderer, StillShadowsAreRedrawnOnlyWhenWhatTheyShowChanges) {

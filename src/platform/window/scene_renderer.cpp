@@ -354,6 +354,12 @@ int SceneRenderer::uploadMesh(const std::string& name, const MeshData& mesh,
         first = end;
     }
     if (m.parts.empty()) m.parts.emplace_back(0, static_cast<uint32_t>(mesh.indices.size()));
+    m.partCount = m.parts.size();
+    // The parts follow each other in the index list: all of them together are one more part.
+    if (m.parts.size() > 1 && m.parts.size() < kMaxParts) {
+        m.wholePart = static_cast<int>(m.parts.size());
+        m.parts.emplace_back(0, m.parts.back().first + m.parts.back().second);
+    }
     meshes_.push_back(std::move(m));
     const int index = static_cast<int>(meshes_.size() - 1);
     if (!name.empty()) meshByName_[name] = index;
@@ -513,13 +519,31 @@ void SceneRenderer::addRenderer(const MeshRenderer& r, const Mat4& world, const 
     if (mesh < 0 || r.materials().empty()) return;
     const Mesh& m = meshes_[static_cast<size_t>(mesh)];
     const auto& mats = r.materials();
-    for (size_t part = 0; part < m.parts.size(); ++part) {
+    struct Look {
+        Vec4 color, st;
+        int layer;
+        bool operator==(const Look&) const = default;
+    };
+    Look looks[kMaxParts];
+    const size_t parts = m.partCount;
+    // With one material (the usual case) every part looks the same, and the mesh is drawn whole: one
+    // instance where there would be one per part, each of which the driver sets up on its own.
+    const size_t distinct = mats.size() == 1 ? 1 : parts;
+    bool same = true;
+    for (size_t part = 0; part < distinct; ++part) {
         const Material& mat = mats[std::min(part, mats.size() - 1)];
         const TextureMap& map = mat.textureMap(Material::kBaseMap);
-        const Vec4 st(map.scale, map.offset);
         const Material& tint = inherited && !mat.hasColor(Material::kBaseColor) ? *inherited : mat;
-        addInstance(mesh, static_cast<int>(part), world, tint.color(Material::kBaseColor), st,
-                    layerOf(map.texture), blend);
+        looks[part] = {tint.color(Material::kBaseColor), Vec4(map.scale, map.offset), layerOf(map.texture)};
+        same = same && looks[part] == looks[0];
+    }
+    if (same && m.wholePart >= 0) {
+        addInstance(mesh, m.wholePart, world, looks[0].color, looks[0].st, looks[0].layer, blend);
+        return;
+    }
+    for (size_t part = 0; part < parts; ++part) {
+        const Look& look = looks[part < distinct ? part : 0];
+        addInstance(mesh, static_cast<int>(part), world, look.color, look.st, look.layer, blend);
     }
 }
 

@@ -109,7 +109,10 @@ class SceneRenderer {
     struct Mesh {
         std::string name;
         GLuint vao = 0, vbo = 0, ebo = 0;
-        std::vector<std::pair<uint32_t, uint32_t>> parts;  // first index, count
+        // First index and count of each part, and of all of them together (the whole mesh) after them.
+        std::vector<std::pair<uint32_t, uint32_t>> parts;
+        size_t partCount = 1;  // without the whole
+        int wholePart = -1;    // none for a mesh of one part
         bool castsShadow = true;
         bool drawLast = false;  // ground planes: drawn after everything they would hide
         // Every line through it crosses a face turned towards the line's start (closed, or sheets made of
