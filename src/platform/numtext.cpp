@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <locale>
 #include <sstream>
 #include <vector>
@@ -62,11 +63,29 @@ bool sameExponentText(const char* a, const char* b) {
     if (digits(a) != digits(b) || *a != 'e' || *b != 'e') return false;
     return std::atoi(a + 1) == std::atoi(b + 1);
 }
+
+// The "%.*e" text of a value in the C form, as to_chars writes it (the same digits printf gives).
+bool exponentText(char* text, size_t size, double value, int precision) {
+    const std::to_chars_result r =
+        std::to_chars(text, text + size - 1, value, std::chars_format::scientific, precision);
+    if (r.ec != std::errc()) return false;
+    *r.ptr = '\0';
+    return true;
+}
 #endif
 
-Decimal shortest(float value) {
+Decimal shortestBySearch(float value) {
     char text[40];
+    for (int precision = 1; precision <= 9; ++precision) {
+        std::snprintf(text, sizeof text, "%.*e", precision - 1, static_cast<double>(value));
+        if (std::strtof(text, nullptr) == value) break;
+    }
+    return fromExponentText(text);
+}
+
+Decimal shortest(float value) {
 #if defined(__cpp_lib_to_chars)
+    char text[40];
     // The search below asks for the fewest digits whose rounding of the exact value reads back as the
     // float. The fewest digits that read back at all come at once from to_chars: when rounding the exact
     // value to that many digits gives those same digits (nearly always), the search would stop there
@@ -78,15 +97,12 @@ Decimal shortest(float value) {
         *r.ptr = '\0';
         int count = 0;
         for (const char* p = quick; *p && *p != 'e'; ++p) count += *p >= '0' && *p <= '9';
-        std::snprintf(text, sizeof text, "%.*e", count - 1, static_cast<double>(value));
+        if (!exponentText(text, sizeof text, static_cast<double>(value), count - 1))
+            return shortestBySearch(value);
         if (sameExponentText(text, quick)) return fromExponentText(text);
     }
 #endif
-    for (int precision = 1; precision <= 9; ++precision) {
-        std::snprintf(text, sizeof text, "%.*e", precision - 1, static_cast<double>(value));
-        if (std::strtof(text, nullptr) == value) break;
-    }
-    return fromExponentText(text);
+    return shortestBySearch(value);
 }
 
 // The decimal a float stands for: its exact value when that is short (the float was written so), else the
@@ -94,6 +110,17 @@ Decimal shortest(float value) {
 Decimal meant(float value) {
     char text[40];
     const double exact = static_cast<double>(value);
+#if defined(__cpp_lib_to_chars)
+    // Money labels are written several times a second; to_chars and from_chars give the digits and the
+    // reading of "%.8e" and strtod without their locale and stream machinery.
+    if (exponentText(text, sizeof text, exact, 8)) {
+        double back = 0.0;
+        const char* end = text + std::strlen(text);
+        if (std::from_chars(text, end, back).ec == std::errc() && back == exact)
+            return fromExponentText(text);
+        return shortest(value);
+    }
+#endif
     std::snprintf(text, sizeof text, "%.8e", exact);
     if (std::strtod(text, nullptr) == exact) return fromExponentText(text);
     return shortest(value);

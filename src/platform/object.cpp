@@ -45,8 +45,18 @@ const Mat4& Transform::worldMatrix() const {
         const Mat4 local = poseMatrix(localPosition_, localRotation_, localScale_);
         world_ = parent_ ? parent_->worldMatrix() * local : local;
         dirty_ = false;
+        ++worldGeneration_;
     }
     return world_;
+}
+
+const Mat4& Transform::inverseWorldMatrix() const {
+    const Mat4& m = worldMatrix();
+    if (inverseGeneration_ != worldGeneration_) {
+        inverseWorld_ = glm::inverse(m);
+        inverseGeneration_ = worldGeneration_;
+    }
+    return inverseWorld_;
 }
 
 Quat Transform::rotation() const {
@@ -59,7 +69,7 @@ Vec3 Transform::lossyScale() const {
 }
 
 Vec3 Transform::inverseTransformPoint(const Vec3& world) const {
-    return Vec3(glm::inverse(worldMatrix()) * Vec4(world, 1.0f));
+    return Vec3(inverseWorldMatrix() * Vec4(world, 1.0f));
 }
 
 void Transform::setPosition(const Vec3& p) {

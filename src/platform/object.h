@@ -143,6 +143,7 @@ class Transform {
     const Mat4& worldMatrix() const;
     Vec3 transformPoint(const Vec3& local) const { return Vec3(worldMatrix() * Vec4(local, 1.0f)); }
     Vec3 inverseTransformPoint(const Vec3& world) const;
+    const Mat4& inverseWorldMatrix() const;
     Vec3 transformDirection(const Vec3& local) const { return rotation() * local; }
 
     // Bumped when the world pose of this transform changes; lets physics skip still objects. Changes made
@@ -172,6 +173,11 @@ class Transform {
     mutable Mat4 world_{1.0f};
     mutable bool dirty_ = true;
     uint64_t poseVersion_ = 0;
+    // The inverse of world_, valid while it was worked out from the world_ of the generation it names:
+    // children set by world position would otherwise invert their parent's same matrix again and again.
+    mutable uint64_t worldGeneration_ = 0;
+    mutable uint64_t inverseGeneration_ = 0;
+    mutable Mat4 inverseWorld_{1.0f};
 };
 
 // Base of every component, engine or game.
@@ -363,6 +369,23 @@ inline void ObjectRef::release() {
 
 template <class T>
 Ref<T>::Ref(T* component) : object_(component ? &component->gameObject() : nullptr), ptr_(component) {}
+
+// The first component of type T on an object, remembered for a look-up made every frame. Components are
+// never removed one by one, so the answer stands while that object lives; a miss is asked again each time.
+template <class T>
+class ComponentCache {
+  public:
+    T* of(const GameObject* owner) {
+        if (!owner) return nullptr;
+        if (T* t = found_.get(); t && &t->gameObject() == owner) return t;
+        T* t = owner->getComponent<T>();
+        found_ = Ref<T>(t);
+        return t;
+    }
+
+  private:
+    Ref<T> found_;
+};
 
 inline Transform& Component::transform() const {
     return owner_->transform();

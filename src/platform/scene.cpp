@@ -87,10 +87,19 @@ void Scene::finishLoading() {
 
 void Scene::addToTypeLists(Component& c) {
     GameObject* owner = &c.gameObject();
-    for (TypeList& list : typeLists_) {
+    std::vector<std::ptrdiff_t>& matches = typeMatches_[std::type_index(typeid(c))];
+    if (matches.size() < typeLists_.size()) matches.resize(typeLists_.size(), kMatchUnknown);
+    char* const base = reinterpret_cast<char*>(&c);
+    for (size_t slot = 0; slot < typeLists_.size(); ++slot) {
+        TypeList& list = typeLists_[slot];
         if (!list.built) continue;
-        void* t = list.match(&c);
-        if (!t) continue;
+        std::ptrdiff_t& offset = matches[slot];
+        if (offset == kMatchUnknown) {
+            void* found = list.match(&c);
+            offset = found ? static_cast<char*>(found) - base : kNoMatch;
+        }
+        if (offset == kNoMatch) continue;
+        void* t = base + offset;
         // After every component of its own object and of older ones: the order a full walk gives.
         const uint64_t seq = owner->creationSeq_;
         auto at = std::upper_bound(list.entries.begin(), list.entries.end(), seq,
@@ -109,7 +118,8 @@ void Scene::registerComponent(Component& c) {
 
 void Scene::startPending() {
     // Components added by a start hook wait for the next frame, so none starts twice or out of order.
-    std::vector<Behaviour*> batch;
+    // The batch is a member kept between frames, so the waiting list changes hands without allocating.
+    std::vector<Behaviour*>& batch = startBatch_;
     batch.swap(pendingStart_);
     for (size_t i = 0; i < batch.size(); ++i) {
         Behaviour* b = batch[i];
@@ -121,6 +131,7 @@ void Scene::startPending() {
         b->started_ = true;
         b->start();
     }
+    batch.clear();
     physics_->sceneStarted();
 }
 

@@ -2,9 +2,13 @@
 // cameras, UI), runs the start and update hooks, and destroys objects safely during a frame.
 #pragma once
 
+#include <cstddef>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/object.h"
@@ -160,6 +164,7 @@ class Scene {
     std::vector<GameObject*> roots_;
     std::vector<Behaviour*> behaviours_;  // those with an update of their own, in attach order
     std::vector<Behaviour*> pendingStart_;
+    std::vector<Behaviour*> startBatch_;  // startPending's working copy
     std::vector<Template> templates_;
     bool destroyedPending_ = false;
     bool tearingDown_ = false;
@@ -173,6 +178,12 @@ class Scene {
     uint64_t reparentVersion_ = 0;
     uint64_t nextCreationSeq_ = 0;
     mutable std::vector<TypeList> typeLists_;
+    // Per dynamic type of component, per type list: where its T* lies from the component, or that it is
+    // none. The same for every component of that type, so a customer's parts are matched against each
+    // list once per type, not once per part made.
+    static constexpr std::ptrdiff_t kMatchUnknown = std::numeric_limits<std::ptrdiff_t>::min();
+    static constexpr std::ptrdiff_t kNoMatch = kMatchUnknown + 1;
+    std::unordered_map<std::type_index, std::vector<std::ptrdiff_t>> typeMatches_;
 };
 
 }  // namespace resort

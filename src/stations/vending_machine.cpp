@@ -44,7 +44,7 @@ void VendingMachine::visitFields(FieldVisitor& v) {
 }
 
 Pile& VendingMachine::stackList() {
-    MoneySpawn* counter = stackParent ? stackParent->getComponent<MoneySpawn>() : nullptr;
+    MoneySpawn* counter = counter_.of(stackParent.get());
     return counter ? counter->moneyList : ownStack_;
 }
 

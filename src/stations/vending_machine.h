@@ -15,6 +15,8 @@
 
 namespace resort {
 
+class MoneySpawn;
+
 class GameManager;
 class Label;
 class Image;
@@ -75,6 +77,7 @@ class VendingMachine : public Behaviour, public Purchasable {
     Material* WorkMaterial();
 
     Pile ownStack_;
+    ComponentCache<MoneySpawn> counter_;
     bool bought_ = false;
     // The store key of the payment so far.
     std::string paidKey_;

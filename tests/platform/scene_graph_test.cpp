@@ -48,8 +48,18 @@ struct GraphLink : Component {
     void visitFields(FieldVisitor& v) override { v("other", other); }
 };
 
+// A component whose Component part is not its first base: a cast to it moves the pointer.
+struct GraphTag {
+    virtual ~GraphTag() = default;
+    int tagValue = 7;
+};
+struct GraphMixed : GraphTag, Component {
+    RESORT_COMPONENT(GraphMixed)
+};
+
 RESORT_REGISTER_COMPONENT(GraphProbe);
 RESORT_REGISTER_COMPONENT(GraphLink);
+RESORT_REGISTER_COMPONENT(GraphMixed);
 
 void expectNear(const Vec3& a, const Vec3& b, float eps = 1e-4f) {
     EXPECT_NEAR(a.x, b.x, eps);
@@ -217,6 +227,30 @@ TEST_F(SceneGraph, ChildTransformsFollowTheirParent) {
     expectNear(c.inverseTransformPoint(c.transformPoint(Vec3(1, 2, 3))), Vec3(1, 2, 3));
 }
 
+TEST_F(SceneGraph, WorldSettersFollowAnAncestorMovedSinceTheLastOne) {
+    GameObject& root = scene.createObject("root");
+    GameObject& parent = scene.createObject("parent", &root.transform());
+    GameObject& child = scene.createObject("child", &parent.transform());
+    Transform& r = root.transform();
+    Transform& p = parent.transform();
+    Transform& c = child.transform();
+    p.setLocalPosition(Vec3(1, 0, 0));
+    c.setPosition(Vec3(5, 0, 0));
+    expectNear(c.localPosition(), Vec3(4, 0, 0));
+
+    // Each world write must undo the parent's pose as it is now, however it came to change.
+    r.setLocalEulerAngles(Vec3(0, 90, 0));
+    c.setPosition(Vec3(5, 0, 0));
+    expectNear(c.position(), Vec3(5, 0, 0));
+    p.setLocalScale(Vec3(2, 2, 2));
+    c.setPosition(Vec3(5, 0, 0));
+    expectNear(c.position(), Vec3(5, 0, 0));
+    r.setLocalPosition(Vec3(0, 3, 0));
+    c.setPositionAndRotation(Vec3(5, 0, 0), kIdentityRotation);
+    expectNear(c.position(), Vec3(5, 0, 0));
+    expectNear(p.inverseTransformPoint(c.position()), c.localPosition());
+}
+
 TEST_F(SceneGraph, EulerAnglesApplyZThenXThenYAndReadBackTheSameRotation) {
     const Vec3 cases[] = {{0, 0, 0},   {30, 45, 60}, {-30, 200, 10}, {89.9f, 10, 0},
                           {90, 30, 0}, {-90, 0, 45}, {180, 0, 0},    {10, 370, -720}};
@@ -357,6 +391,46 @@ TEST_F(SceneGraph, LookUpsByTypeFollowEveryChangeOfTheScene) {
     engine.frame(kDt);
     EXPECT_EQ(found(true), (std::vector<GraphProbe*>{&onA, &onA2}));
     EXPECT_EQ(scene.findObjectOfType<GraphLink>(), nullptr) << "each type keeps a list of its own";
+}
+
+TEST_F(SceneGraph, LookUpsByTypeFindComponentsMadeAfterTheFirstOfTheirType) {
+    std::vector<GraphMixed*> mixed;
+    std::vector<GraphTag*> tags;
+    scene.findObjectsOfType(mixed);
+    scene.findObjectsOfType(tags);
+    EXPECT_TRUE(mixed.empty() && tags.empty());
+
+    // The second of a type is matched as the first was, each at its own address.
+    auto& first = scene.createObject("a").addComponent<GraphMixed>();
+    scene.createObject("b").addComponent<GraphProbe>();
+    auto& second = scene.createObject("c").addComponent<GraphMixed>();
+    second.tagValue = 8;
+    scene.findObjectsOfType(mixed);
+    scene.findObjectsOfType(tags);
+    EXPECT_EQ(mixed, (std::vector<GraphMixed*>{&first, &second}));
+    EXPECT_EQ(tags, (std::vector<GraphTag*>{&first, &second}));
+    EXPECT_EQ(tags[1]->tagValue, 8);
+    EXPECT_EQ(scene.findObjectOfType<GraphProbe>()->gameObject().name(), "b");
+}
+
+TEST_F(SceneGraph, ComponentCacheAnswersAsTheLookUpWould) {
+    GameObject& a = scene.createObject("a");
+    GameObject& b = scene.createObject("b");
+    auto& onA = a.addComponent<GraphProbe>();
+    a.addComponent<GraphProbe>();
+    ComponentCache<GraphProbe> cache;
+    EXPECT_EQ(cache.of(&a), &onA);
+    EXPECT_EQ(cache.of(nullptr), nullptr);
+    EXPECT_EQ(cache.of(&b), nullptr);
+    auto& onB = b.addComponent<GraphProbe>();
+    EXPECT_EQ(cache.of(&b), &onB) << "a miss is not remembered";
+    EXPECT_EQ(cache.of(&a), &onA) << "another object is looked up again";
+
+    // An object made where a destroyed one stood must not inherit its answer.
+    scene.destroy(a);
+    engine.frame(kDt);
+    GameObject& c = scene.createObject("c");
+    EXPECT_EQ(cache.of(&c), nullptr);
 }
 
 const char* kTemplateScene = R"({

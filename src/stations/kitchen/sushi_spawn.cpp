@@ -29,7 +29,7 @@ void SushiSpawn::start() {
 }
 
 KitchenArea* SushiSpawn::Kitchen() const {
-    return kitchenArea ? kitchenArea->getComponent<KitchenArea>() : nullptr;
+    return kitchen_.of(kitchenArea.get());
 }
 
 void SushiSpawn::Trigger(const char* name) {

@@ -46,6 +46,7 @@ class SushiSpawn : public Behaviour {
     void Trigger(const char* name);
 
     int made_ = 0;
+    mutable ComponentCache<KitchenArea> kitchen_;
 };
 
 }  // namespace resort
