@@ -112,17 +112,24 @@ void BM_WindowFrame(benchmark::State& state) {
     rig.renderer->cacheStillShadows = mode == 3;
     Engine& engine = game.engine();
     int redraws = 0;
+    // The game thread's CPU time in the scene renderer (its walk, the driver's vertex work and binning)
+    // and in the interface painter.
+    std::vector<double> rendererCpu, painterCpu;
     double triangles = 0.0, shadowTriangles = 0.0;
     if (mode > 0)
         engine.onRender = [&](Scene& scene) {
             const gfx::Viewport vp = rig.window->viewport();
+            const double r0 = mainThreadCpuSeconds();
             rig.renderer->draw(scene, vp);
+            const double r1 = mainThreadCpuSeconds();
+            rendererCpu.push_back(r1 - r0);
             redraws += rig.renderer->stats().stillShadowRedraws;
             triangles += rig.renderer->stats().triangles;
             shadowTriangles += rig.renderer->stats().shadowTriangles;
             rig.painter->drawWorld(rig.renderer->worldCanvases(), rig.renderer->looseUi(),
                                    rig.renderer->viewProjection(), rig.renderer->view().pose().rotation);
             rig.painter->drawScreen(scene, vp, Vec2(720, 1280));
+            painterCpu.push_back(mainThreadCpuSeconds() - r1);
         };
     // Warm up: shaders compiled, still scenery settled.
     for (int i = 0; i < 90; ++i) {
@@ -132,6 +139,8 @@ void BM_WindowFrame(benchmark::State& state) {
     glFinish();
     redraws = 0;
     triangles = shadowTriangles = 0.0;
+    rendererCpu.clear();
+    painterCpu.clear();
     std::vector<double> frames, cpu, mainCpu;
     for (auto _ : state) {
         const double c0 = processCpuSeconds(), m0 = mainThreadCpuSeconds();
@@ -148,6 +157,8 @@ void BM_WindowFrame(benchmark::State& state) {
         state.SetIterationTime(s);
     }
     state.counters["median_ms"] = median(frames) * 1000.0;
+    state.counters["renderer_cpu_ms"] = median(rendererCpu) * 1000.0;
+    state.counters["painter_cpu_ms"] = median(painterCpu) * 1000.0;
     state.counters["cpu_ms"] = median(cpu) * 1000.0;
     state.counters["main_cpu_ms"] = median(mainCpu) * 1000.0;
     state.counters["instances"] = rig.renderer->stats().instances;

@@ -171,6 +171,89 @@ std::string checkDetailLevelsKeepStillShadows() {
     return failures.str();
 }
 
+// A mesh whose parts all look the same is one instance; parts that differ are one each.
+std::string checkPartsThatLookAlikeAreDrawnWhole() {
+    std::ostringstream failures;
+    std::unique_ptr<Rig> rig;
+    try {
+        rig = std::make_unique<Rig>();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "no GL here, nothing checked: %s\n", e.what());
+        return {};
+    }
+    const Color red(0.9f, 0.2f, 0.2f, 1.0f), blue(0.2f, 0.3f, 0.9f, 1.0f);
+    struct Case {
+        const char* what;
+        const char* mesh;
+        std::vector<Color> slots;
+        const char* texture;
+        int instances;
+    };
+    const Case cases[] = {
+        {"a box of one material", "box", {red}, "", 1},
+        {"a box whose two slots match", "box", {red, red}, "", 1},
+        {"a box with red ends and blue sides", "box", {red, blue}, "", 2},
+        {"a textured box of one material", "box", {red}, "wood", 1},
+        {"a sunbed of one material", "sunbed", {blue}, "", 1},
+        {"a sphere (one part)", "sphere", {red}, "", 1},
+    };
+    for (const Case& c : cases) {
+        GameObject& o = rig->scene().createObject(c.what);
+        o.transform().setPosition(Vec3(0, 0.5f, 0));
+        auto& r = o.addComponent<MeshRenderer>();
+        r.mesh = c.mesh;
+        r.materials().clear();
+        for (const Color& colour : c.slots) r.materials().push_back(Material(colour));
+        if (*c.texture) r.materials().back().setTexture(Material::kBaseMap, c.texture);
+        const int drawn = rig->draw().instances;
+        if (drawn != c.instances)
+            failures << c.what << ": " << drawn << " instances, not " << c.instances << "\n";
+        rig->scene().destroy(o);
+        rig->draw();
+    }
+    return failures.str();
+}
+
+// The still scenery's shadows are drawn again only when what they show changes: a caster coming to
+// rest waits for a redraw that is needed anyway, a still caster taken away redraws at once, and a
+// camera swaying on the spot keeps them.
+std::string checkStillShadowRedraws() {
+    std::ostringstream failures;
+    std::unique_ptr<Rig> rig;
+    try {
+        rig = std::make_unique<Rig>();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "no GL here, nothing checked: %s\n", e.what());
+        return {};
+    }
+    auto redrawsOver = [&](int frames) {
+        int redraws = 0;
+        for (int i = 0; i < frames; ++i) redraws += rig->draw().stillShadowRedraws;
+        return redraws;
+    };
+    // Alone, it comes to rest and waits a few seconds at most for the still shadows to take it in.
+    GameObject& first = rig->box("First", Vec3(0, 0.5f, 0));
+    redrawsOver(400);
+    rig->box("Second", Vec3(2, 0.5f, 0));
+    if (const int n = redrawsOver(90); n != 0) failures << "a box coming to rest redrew " << n << " times\n";
+    const int seen = rig->draw().instances;
+    if (seen != 4) failures << "both boxes are drawn, at rest (got " << seen << " instances)\n";
+    rig->scene().destroy(first);
+    if (const int n = redrawsOver(10); n != 1)
+        failures << "taking a still box away redrew " << n << " times, not once\n";
+    // The box that came to rest is in the redrawn shadows now: nothing more to redraw.
+    if (const int n = redrawsOver(30); n != 0) failures << "settled, still redrawn " << n << " times\n";
+    GameObject* camera = rig->scene().find("Camera");
+    int swayRedraws = 0;
+    for (int i = 0; i < 40; ++i) {
+        camera->transform().setPosition(Vec3(i % 2 ? 1.5f : -1.5f, 20, -20));
+        swayRedraws += rig->draw().stillShadowRedraws;
+    }
+    if (swayRedraws > 1)
+        failures << "a swaying camera redrew the still shadows " << swayRedraws << " times\n";
+    return failures.str();
+}
+
 // Runs a check in a child process, clear of the driver's allocations in the sanitizer build's leak check;
 // the child prints what failed.
 void expectPassesInChild(std::string (*check)()) {
@@ -186,6 +269,14 @@ void expectPassesInChild(std::string (*check)()) {
 
 TEST(Renderer, AStillObjectChangingDetailOnScreenKeepsTheStillShadows) {
     expectPassesInChild(checkDetailLevelsKeepStillShadows);
+}
+
+TEST(Renderer, PartsThatLookAlikeAreDrawnAsOneInstance) {
+    expectPassesInChild(checkPartsThatLookAlikeAreDrawnWhole);
+}
+
+TEST(Renderer, StillShadowsAreRedrawnOnlyWhenWhatTheyShowChanges) {
+    expectPassesInChild(checkStillShadowRedraws);
 }
 
 TEST(Renderer, DrawsWhatIsThereWhileObjectsComeAndGoAndMove) {

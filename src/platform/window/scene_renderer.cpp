@@ -277,13 +277,17 @@ SceneRenderer::SceneRenderer() : view_(CameraPose{}, Vec2(720.0f, 1280.0f)) {
     for (const std::string& name : shapeNames()) {
         const Shape s = makeShape(name);
         const int index = uploadMesh(name, s.mesh, s.partEnds, s.castsShadow, s.radius);
+        // The kit's shapes are all closed or two-faced; a mesh the game registers may be neither.
+        meshes_[static_cast<size_t>(index)].faced = true;
         const Shape rough = makeShadowShape(name);
         if (rough.mesh.indices.empty() || rough.partEnds.size() != s.partEnds.size()) continue;
         const int roughIndex = uploadMesh({}, rough.mesh, rough.partEnds, true, rough.radius);
+        meshes_[static_cast<size_t>(roughIndex)].faced = true;
         meshes_[static_cast<size_t>(index)].roughMesh = roughIndex;
         const Shape small = makeSmallShape(name);
         if (small.mesh.indices.empty() || small.partEnds.size() != s.partEnds.size()) continue;
         const int smallIndex = uploadMesh({}, small.mesh, small.partEnds, true, small.radius);
+        meshes_[static_cast<size_t>(smallIndex)].faced = true;
         meshes_[static_cast<size_t>(smallIndex)].roughMesh = roughIndex;
         meshes_[static_cast<size_t>(index)].smallMesh = smallIndex;
     }
@@ -350,12 +354,19 @@ int SceneRenderer::uploadMesh(const std::string& name, const MeshData& mesh,
         first = end;
     }
     if (m.parts.empty()) m.parts.emplace_back(0, static_cast<uint32_t>(mesh.indices.size()));
+    m.partCount = m.parts.size();
+    // The parts follow each other in the index list: all of them together are one more part.
+    if (m.parts.size() > 1 && m.parts.size() < kMaxParts) {
+        m.wholePart = static_cast<int>(m.parts.size());
+        m.parts.emplace_back(0, m.parts.back().first + m.parts.back().second);
+    }
     meshes_.push_back(std::move(m));
     const int index = static_cast<int>(meshes_.size() - 1);
     if (!name.empty()) meshByName_[name] = index;
     opaque_.resize(meshes_.size() * kMaxParts);
     transparent_.resize(meshes_.size() * kMaxParts);
     still_.resize(meshes_.size() * kMaxParts);
+    fresh_.resize(meshes_.size() * kMaxParts);
     return index;
 }
 
@@ -403,8 +414,26 @@ void SceneRenderer::fitShadow() {
         }
     constexpr float kMargin = 3.0f;
     constexpr float kSnap = 4.0f;
-    lightMin_ = glm::floor((lightMin_ - Vec3(kMargin, kMargin, 40.0f)) / kSnap) * kSnap;
-    lightMax_ = glm::ceil((lightMax_ + Vec3(kMargin, kMargin, 40.0f)) / kSnap) * kSnap;
+    const Vec3 needMin = lightMin_ - Vec3(kMargin, kMargin, 40.0f);
+    const Vec3 needMax = lightMax_ + Vec3(kMargin, kMargin, 40.0f);
+    // The box stays while it holds what is needed with at most two steps to spare on each side, so a
+    // camera swaying about a step's edge redraws no still shadows, and one panning across the resort
+    // redraws them about every other step: a side the view has crossed gets a step to spare.
+    const bool sameSun = sunDir_ == boxSun_;
+    const glm::bvec3 belowMin = glm::lessThan(needMin, boxMin_),
+                     aboveMax = glm::greaterThan(needMax, boxMax_);
+    const bool keep = sameSun && !glm::any(belowMin) && !glm::any(aboveMax) &&
+                      glm::all(glm::lessThanEqual(needMin - boxMin_, Vec3(2.0f * kSnap))) &&
+                      glm::all(glm::lessThanEqual(boxMax_ - needMax, Vec3(2.0f * kSnap)));
+    if (!keep) {
+        const Vec3 spareMin = sameSun ? Vec3(belowMin) * kSnap : Vec3(0.0f);
+        const Vec3 spareMax = sameSun ? Vec3(aboveMax) * kSnap : Vec3(0.0f);
+        boxMin_ = glm::floor((needMin - spareMin) / kSnap) * kSnap;
+        boxMax_ = glm::ceil((needMax + spareMax) / kSnap) * kSnap;
+        boxSun_ = sunDir_;
+    }
+    lightMin_ = boxMin_;
+    lightMax_ = boxMax_;
     // Light view looks down -z: near and far are the negated z range.
     const Mat4 proj =
         glm::ortho(lightMin_.x, lightMax_.x, lightMin_.y, lightMax_.y, -lightMax_.z, -lightMin_.z);
@@ -453,7 +482,10 @@ void SceneRenderer::addInstance(int mesh, int part, const Mat4& world, const Vec
         else if (m.smallMesh >= 0 && r * pixelsPerUnit_ < kSmallPixels * ahead)
             mesh = m.smallMesh;
     }
-    std::vector<Batch>& set = transparent ? transparent_ : collectingStill_ ? still_ : opaque_;
+    std::vector<Batch>& set = transparent         ? transparent_
+                              : !collectingStill_ ? opaque_
+                              : collectingFresh_  ? fresh_
+                                                  : still_;
     Instance in;
     std::memcpy(in.model, glm::value_ptr(world), sizeof in.model);
     std::memcpy(in.color, glm::value_ptr(color), sizeof in.color);
@@ -487,13 +519,31 @@ void SceneRenderer::addRenderer(const MeshRenderer& r, const Mat4& world, const 
     if (mesh < 0 || r.materials().empty()) return;
     const Mesh& m = meshes_[static_cast<size_t>(mesh)];
     const auto& mats = r.materials();
-    for (size_t part = 0; part < m.parts.size(); ++part) {
+    struct Look {
+        Vec4 color, st;
+        int layer;
+        bool operator==(const Look&) const = default;
+    };
+    Look looks[kMaxParts];
+    const size_t parts = m.partCount;
+    // With one material (the usual case) every part looks the same, and the mesh is drawn whole: one
+    // instance where there would be one per part, each of which the driver sets up on its own.
+    const size_t distinct = mats.size() == 1 ? 1 : parts;
+    bool same = true;
+    for (size_t part = 0; part < distinct; ++part) {
         const Material& mat = mats[std::min(part, mats.size() - 1)];
         const TextureMap& map = mat.textureMap(Material::kBaseMap);
-        const Vec4 st(map.scale, map.offset);
         const Material& tint = inherited && !mat.hasColor(Material::kBaseColor) ? *inherited : mat;
-        addInstance(mesh, static_cast<int>(part), world, tint.color(Material::kBaseColor), st,
-                    layerOf(map.texture), blend);
+        looks[part] = {tint.color(Material::kBaseColor), Vec4(map.scale, map.offset), layerOf(map.texture)};
+        same = same && looks[part] == looks[0];
+    }
+    if (same && m.wholePart >= 0) {
+        addInstance(mesh, m.wholePart, world, looks[0].color, looks[0].st, looks[0].layer, blend);
+        return;
+    }
+    for (size_t part = 0; part < parts; ++part) {
+        const Look& look = looks[part < distinct ? part : 0];
+        addInstance(mesh, static_cast<int>(part), world, look.color, look.st, look.layer, blend);
     }
 }
 
@@ -589,10 +639,14 @@ void SceneRenderer::collect(GameObject& o, const Mat4& parentWorld, const Charac
     if (entry.object != &o || entry.poseVersion != t.poseVersion()) {
         entry.poseVersion = t.poseVersion();
         entry.movedAtFrame = frame_;
+        entry.inStillShadows = false;
     }
     // A part inside a moving object moves with it, whatever its own version says.
     collectingStill_ = !character.animator && parentStill && frame_ - entry.movedAtFrame > kStillFrames;
     const bool still = collectingStill_;
+    if (!still) entry.inStillShadows = false;
+    collectingFresh_ = still && !entry.inStillShadows;
+    if (collectingFresh_) freshEntries_.push_back(&entry);
     Character inner = character;
     inner.posed = posed;
     bool childInCanvas = inCanvas;
@@ -624,6 +678,7 @@ void SceneRenderer::collect(GameObject& o, const Mat4& parentWorld, const Charac
             }
             case Drawn::Kind::Particles:
                 collectingStill_ = false;
+                collectingFresh_ = false;
                 addParticles(static_cast<const ParticleEffect&>(*d.component), world);
                 break;
             case Drawn::Kind::Canvas:
@@ -647,7 +702,7 @@ void SceneRenderer::upload() {
     // One copy into the buffer: each batch's instances in view first (the main pass draws those, the
     // shadow pass all of them).
     staging_.clear();
-    for (auto* set : {&opaque_, &transparent_, &still_})
+    for (auto* set : {&opaque_, &transparent_, &still_, &fresh_})
         for (Batch& b : *set) {
             b.offset = static_cast<GLintptr>(staging_.size() * sizeof(Instance));
             staging_.insert(staging_.end(), b.items.begin(), b.items.end());
@@ -668,7 +723,9 @@ void SceneRenderer::bindInstances(const Mesh& mesh, GLintptr offset) {
 }
 
 void SceneRenderer::drawBatches(bool shadowPass, int kind) {
-    std::vector<Batch>& set = kind == 1 ? transparent_ : kind == 2 ? still_ : opaque_;
+    std::vector<Batch>& set = kind == 1 ? transparent_ : kind == 2 ? still_ : kind == 3 ? fresh_ : opaque_;
+    bool culling = false;
+    if (shadowPass) glDisable(GL_CULL_FACE);
     for (int pass = 0; pass < 2; ++pass)
         for (size_t mi = 0; mi < meshes_.size(); ++mi) {
             const Mesh& mesh = meshes_[mi];
@@ -680,6 +737,15 @@ void SceneRenderer::drawBatches(bool shadowPass, int kind) {
                 if (count == 0) continue;
                 const Mesh& drawn =
                     shadowPass && mesh.roughMesh >= 0 ? meshes_[static_cast<size_t>(mesh.roughMesh)] : mesh;
+                // The nearest surface the sun meets faces it, so the far faces change nothing in the
+                // shadow map; culled, they cost the driver far less than set up and binned.
+                if (shadowPass && drawn.faced != culling) {
+                    culling = drawn.faced;
+                    if (culling)
+                        glEnable(GL_CULL_FACE);
+                    else
+                        glDisable(GL_CULL_FACE);
+                }
                 bindInstances(drawn, b.offset);
                 glDrawElementsInstanced(
                     GL_TRIANGLES, static_cast<GLsizei>(drawn.parts[part].second), GL_UNSIGNED_INT,
@@ -692,22 +758,30 @@ void SceneRenderer::drawBatches(bool shadowPass, int kind) {
         }
 }
 
-uint64_t SceneRenderer::stillSignature() const {
-    // FNV-1a of each still caster's instance, summed so that the order does not count (an instance moves
-    // between the seen and unseen lists as the camera turns, which changes nothing in the shadow map),
-    // over the light's box: any change of either redraws.
-    auto fnv = [](uint64_t h, const void* data, size_t bytes) {
-        const auto* p = static_cast<const unsigned char*>(data);
-        for (size_t i = 0; i + 4 <= bytes; i += 4) {
-            uint32_t word;
-            std::memcpy(&word, p + i, 4);
-            h = (h ^ word) * 1099511628211ull;
-        }
-        return h;
-    };
-    uint64_t h = fnv(1469598103934665603ull, glm::value_ptr(lightViewProj_), sizeof(float) * 16);
-    for (size_t i = 0; i < still_.size(); ++i) {
-        const Batch& b = still_[i];
+namespace {
+
+uint64_t fnv(uint64_t h, const void* data, size_t bytes) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i + 4 <= bytes; i += 4) {
+        uint32_t word;
+        std::memcpy(&word, p + i, 4);
+        h = (h ^ word) * 1099511628211ull;
+    }
+    return h;
+}
+
+}  // namespace
+
+uint64_t SceneRenderer::lightSignature() const {
+    return fnv(1469598103934665603ull, glm::value_ptr(lightViewProj_), sizeof(float) * 16);
+}
+
+uint64_t SceneRenderer::castersSignature(const std::vector<Batch>& set) const {
+    // FNV-1a of each caster's instance, summed so that the order does not count (an instance moves
+    // between the seen and unseen lists as the camera turns, which changes nothing in the shadow map).
+    uint64_t h = 0;
+    for (size_t i = 0; i < set.size(); ++i) {
+        const Batch& b = set[i];
         const Mesh& mesh = meshes_[i / kMaxParts];
         if (!mesh.castsShadow) continue;
         // What the shadow map gets: a round mesh's coarse outline whichever version the picture takes,
@@ -727,20 +801,38 @@ uint64_t SceneRenderer::stillSignature() const {
 }
 
 void SceneRenderer::drawShadows() {
-    glDisable(GL_CULL_FACE);
+    // The light's frame is OpenGL's own (the camera's is mirrored).
+    glFrontFace(GL_CCW);
+    glCullFace(GL_BACK);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 3.0f);
     glUseProgram(shadowProgram_);
     glUniformMatrix4fv(uCasterLight_, 1, GL_FALSE, glm::value_ptr(lightViewProj_));
     glViewport(0, 0, kShadowSize, kShadowSize);
+    bool freshDrawn = false;
     if (stillShadowFbo_ && cacheStillShadows) {
-        const uint64_t signature = stillSignature();
-        if (!stillValid_ || signature != stillSignature_) {
+        // Redrawn when a caster in it moved or went, or the light's box moved; a caster that has just
+        // come to rest waits for that (it is drawn with the moving ones meanwhile), unless many do.
+        const uint64_t signature = lightSignature() + castersSignature(still_);
+        int freshCasters = 0;
+        for (size_t i = 0; i < fresh_.size(); ++i)
+            if (meshes_[i / kMaxParts].castsShadow)
+                freshCasters += static_cast<int>(fresh_[i].items.size() + fresh_[i].unseen.size());
+        if (freshCasters == 0)
+            freshSince_ = 0;
+        else if (freshSince_ == 0)
+            freshSince_ = frame_;
+        if (!stillValid_ || signature != stillSignature_ || freshCasters > kMaxFreshCasters ||
+            (freshSince_ != 0 && frame_ - freshSince_ >= kMaxFreshFrames)) {
             glBindFramebuffer(GL_FRAMEBUFFER, stillShadowFbo_);
             glClear(GL_DEPTH_BUFFER_BIT);
             drawBatches(true, 2);
-            stillSignature_ = signature;
+            drawBatches(true, 3);
+            freshDrawn = true;
+            stillSignature_ = signature + castersSignature(fresh_);
             stillValid_ = true;
+            for (DrawnEntry* entry : freshEntries_) entry->inStillShadows = true;
+            freshSince_ = 0;
             ++stats_.stillShadowRedraws;
         }
         glBindFramebuffer(GL_READ_FRAMEBUFFER, stillShadowFbo_);
@@ -754,7 +846,9 @@ void SceneRenderer::drawShadows() {
         glClear(GL_DEPTH_BUFFER_BIT);
         drawBatches(true, 2);
     }
+    if (!freshDrawn) drawBatches(true, 3);
     drawBatches(true, 0);
+    glDisable(GL_CULL_FACE);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
@@ -800,7 +894,7 @@ void SceneRenderer::draw(Scene& scene, const Viewport& vp) {
     readLight(scene);
     fitShadow();
 
-    for (auto* set : {&opaque_, &transparent_, &still_})
+    for (auto* set : {&opaque_, &transparent_, &still_, &fresh_})
         for (Batch& b : *set) {
             b.items.clear();
             b.unseen.clear();
@@ -814,6 +908,7 @@ void SceneRenderer::draw(Scene& scene, const Viewport& vp) {
         walk_.clear();
     }
     walkAt_ = 0;
+    freshEntries_.clear();
     for (GameObject* root : scene.roots())
         if (root && !root->destroyed()) collect(*root, Mat4(1.0f), Character{}, false, 0);
     poser_.end();
@@ -858,8 +953,13 @@ void SceneRenderer::draw(Scene& scene, const Viewport& vp) {
     glBindTexture(GL_TEXTURE_2D, shadowTex_);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D_ARRAY, textures_);
+    // Handed to the driver's raster threads in chunks: they fill the still scenery (the ground and the
+    // sea cover most of the picture) while this thread still sets up the moving things' triangles.
     drawBatches(false, 2);
+    drawBatches(false, 3);
+    glFlush();
     drawBatches(false, 0);
+    glFlush();
 
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

@@ -113,9 +113,15 @@ class SceneRenderer {
     struct Mesh {
         std::string name;
         GLuint vao = 0, vbo = 0, ebo = 0;
-        std::vector<std::pair<uint32_t, uint32_t>> parts;  // first index, count
+        // First index and count of each part, and of all of them together (the whole mesh) after them.
+        std::vector<std::pair<uint32_t, uint32_t>> parts;
+        size_t partCount = 1;  // without the whole
+        int wholePart = -1;    // none for a mesh of one part
         bool castsShadow = true;
         bool drawLast = false;  // ground planes: drawn after everything they would hide
+        // Every line through it crosses a face turned towards the line's start (closed, or sheets made of
+        // two faces back to back): its faces turned away from the sun can be left out of the shadow map.
+        bool faced = false;
         float radius = 1.0f;
         // A coarser outline drawn in its place into the shadow map, and in the picture where it is only a
         // few pixels across.
@@ -160,6 +166,8 @@ class SceneRenderer {
         std::vector<Drawn> drawn;
         uint64_t poseVersion = 0;
         uint64_t movedAtFrame = 0;
+        // Drawn into the still scenery's shadows when they were last drawn, and unmoved since.
+        bool inStillShadows = false;
     };
     const std::vector<Drawn>& drawnOf(GameObject& object, DrawnEntry& entry);
     void collect(GameObject& object, const Mat4& parentWorld, const Character& character, bool inCanvas,
@@ -171,11 +179,19 @@ class SceneRenderer {
     void readLight(Scene& scene);
     void fitShadow();
     void upload();
-    // kind 0: moving opaque, 1: transparent, 2: still opaque.
+    // kind 0: moving opaque, 1: transparent, 2: still opaque, 3: newly still opaque.
     void drawBatches(bool shadowPass, int kind);
     void drawShadows();
-    uint64_t stillSignature() const;
+    // What the still scenery's shadows depend on: the light's box, and the still casters (summed
+    // over the set, so sets add up).
+    uint64_t lightSignature() const;
+    uint64_t castersSignature(const std::vector<Batch>& set) const;
     static constexpr uint64_t kStillFrames = 60;
+    // Newly still casters wait for the next redraw of the still shadows, drawn with the moving ones
+    // meanwhile; this many instances, or this long a wait, redraws them.
+    static constexpr int kMaxFreshCasters = 64;
+    static constexpr uint64_t kMaxFreshFrames = 300;
+    uint64_t freshSince_ = 0;  // the frame the first of the waiting casters came to rest; 0: none wait
     void bindInstances(const Mesh& mesh, GLintptr offset);
 
     GLuint program_ = 0, shadowProgram_ = 0;
@@ -190,13 +206,15 @@ class SceneRenderer {
     bool stillValid_ = false;
     uint64_t frame_ = 0;
     bool collectingStill_ = false;
+    bool collectingFresh_ = false;  // still, but not yet in the still shadows
+    std::vector<DrawnEntry*> freshEntries_;
     GLsizeiptr instanceCapacity_ = 0;
     static constexpr int kShadowSize = 1024;
     static constexpr int kMaxParts = 4;
 
     std::vector<Mesh> meshes_;
     std::unordered_map<std::string, int> meshByName_;
-    std::vector<Batch> opaque_, transparent_, still_;  // by mesh * kMaxParts + part
+    std::vector<Batch> opaque_, transparent_, still_, fresh_;  // by mesh * kMaxParts + part
     std::vector<WorldCanvas> worldCanvases_;
     std::vector<LooseUi> looseUi_;
     std::unordered_map<const GameObject*, DrawnEntry> drawn_;
@@ -218,6 +236,8 @@ class SceneRenderer {
     uint64_t lightRetryFrame_ = 0;
     Vec3 sunDir_{0.0f, 1.0f, 0.0f}, sunColor_{1.0f};
     Vec3 lightMin_{0.0f}, lightMax_{0.0f};
+    // The light's box as last fitted, and the sun it was fitted for.
+    Vec3 boxMin_{0.0f}, boxMax_{0.0f}, boxSun_{0.0f};
     double time_ = 0.0;
     int sphereMesh_ = -1;
     RenderStats stats_;
