@@ -961,6 +961,11 @@ void SceneRenderer::draw(Scene& scene, const Viewport& vp) {
     drawBatches(false, 0);
     glFlush();
 
+    drawSeeThroughAndFinish();
+    reportGlError("scene draw");
+}
+
+void SceneRenderer::drawSeeThroughAndFinish() {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
@@ -970,13 +975,12 @@ void SceneRenderer::draw(Scene& scene, const Viewport& vp) {
     glBindVertexArray(0);
     glFrontFace(GL_CCW);
     glDisable(GL_CULL_FACE);
-    reportGlError("scene draw");
 }
 
 void SceneRenderer::warmUp(const Viewport& vp) {
     // Every mesh in every pass, as draw() draws them. The instances have a zero matrix: every vertex falls
     // in one point and no pixel is drawn.
-    for (auto* set : {&opaque_, &transparent_, &still_})
+    for (auto* set : {&opaque_, &transparent_, &still_, &fresh_})
         for (Batch& b : *set) {
             b.items.clear();
             b.unseen.clear();
@@ -1020,16 +1024,8 @@ void SceneRenderer::warmUp(const Viewport& vp) {
     glBindTexture(GL_TEXTURE_2D_ARRAY, textures_);
     drawBatches(false, 2);
     drawBatches(false, 0);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthMask(GL_FALSE);
-    drawBatches(false, 1);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-    glBindVertexArray(0);
-    glFrontFace(GL_CCW);
-    glDisable(GL_CULL_FACE);
-    for (auto* set : {&opaque_, &transparent_, &still_})
+    drawSeeThroughAndFinish();
+    for (auto* set : {&opaque_, &transparent_, &still_, &fresh_})
         for (Batch& b : *set) b.items.clear();
     // The still scenery's shadows are drawn from the scene in the first frame.
     stillValid_ = false;

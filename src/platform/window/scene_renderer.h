@@ -182,6 +182,8 @@ class SceneRenderer {
     // kind 0: moving opaque, 1: transparent, 2: still opaque, 3: newly still opaque.
     void drawBatches(bool shadowPass, int kind);
     void drawShadows();
+    // The see-through pass, then the state back to what the interface painter expects.
+    void drawSeeThroughAndFinish();
     // What the still scenery's shadows depend on: the light's box, and the still casters (summed
     // over the set, so sets add up).
     uint64_t lightSignature() const;
