@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/animator.h"
 #include "platform/engine.h"
@@ -237,6 +239,32 @@ TEST(Pose, EasesAndForgets) {
     poser.begin(1.1);
     poser.end();
     EXPECT_EQ(poser.trackedCount(), 0u);
+}
+
+// The stride a character starts in depends only on the order the poser meets characters, not on where
+// they happen to live in memory: the same game draws the same picture on every run, and neighbours still
+// walk out of step.
+TEST(Pose, StridesStartTheSameInEveryRunAndDifferBetweenNeighbours) {
+    auto phases = [](int padding) {
+        Engine engine;
+        Scene& scene = engine.setScene(std::make_unique<Scene>(engine, "pose"));
+        // Objects made first put the characters at other addresses in each run.
+        for (int i = 0; i < padding; ++i) scene.createObject("Filler").addComponent<Animator>();
+        std::vector<Animator*> walkers;
+        for (int i = 0; i < 3; ++i) walkers.push_back(&scene.createObject("Npc").addComponent<Animator>());
+        Poser poser;
+        poser.begin(0.0);
+        std::vector<float> out;
+        for (Animator* a : walkers) out.push_back(poser.state(*a).phase);
+        poser.end();
+        return out;
+    };
+    const std::vector<float> first = phases(0);
+    EXPECT_EQ(phases(7), first);
+    EXPECT_EQ(phases(31), first);
+    EXPECT_GT(std::abs(first[0] - first[1]), 0.5f);
+    EXPECT_GT(std::abs(first[1] - first[2]), 0.5f);
+    EXPECT_GT(std::abs(first[0] - first[2]), 0.5f);
 }
 
 }  // namespace

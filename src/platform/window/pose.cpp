@@ -10,6 +10,7 @@ namespace resort::gfx {
 namespace {
 
 constexpr float kTwoPi = 6.28318530718f;
+constexpr float kGoldenAngle = 2.39996322973f;  // the turn that spreads successive values most evenly
 
 Quat pitch(float degrees) {
     return angleAxis(degrees, Vec3(1, 0, 0));
@@ -85,7 +86,7 @@ const PoseState& Poser::state(const Animator& a) {
     s.slide = approach(s.slide, a.getBool("slide"), dt);
     // Producers fire "work" and "idle" triggers; a worker is busy while the last of the two was "work".
     s.work = approach(s.work, a.getBool("work") || a.triggerCount("work") > a.triggerCount("idle"), dt);
-    if (fresh) s.phase = static_cast<float>(reinterpret_cast<uintptr_t>(&a) % 628) / 100.0f;
+    if (fresh) s.phase = std::fmod(static_cast<float>(met_++ % 4096u) * kGoldenAngle, kTwoPi);
     const float rate = (s.swim > 0.5f ? 1.1f : 1.7f) * std::max(0.0f, a.speed);
     s.phase = std::fmod(s.phase + dt_ * rate * kTwoPi, kTwoPi * 100.0f);
     return s;

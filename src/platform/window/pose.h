@@ -57,6 +57,9 @@ class Poser {
     uint64_t frame_ = 0;
     double lastTime_ = -1.0;
     float dt_ = 0.0f;
+    // Characters met so far: each new one starts its stride a golden angle on from the last, so that
+    // neighbours walk out of step and two runs of the same game draw the same picture.
+    uint32_t met_ = 0;
 };
 
 }  // namespace resort::gfx
