@@ -64,6 +64,16 @@ class Rig {
     std::unique_ptr<SceneRenderer> renderer_;
 };
 
+// A window and renderer for a check, or none on a machine without GL (the check then passes, saying so).
+std::unique_ptr<Rig> rigOrNothing() {
+    try {
+        return std::make_unique<Rig>();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "no GL here, nothing checked: %s\n", e.what());
+        return nullptr;
+    }
+}
+
 // What went wrong, one line each; empty when all held. A box's two parts (top and bottom, sides) are two
 // instances.
 std::string checkViewAndShadowCulling() {
@@ -71,13 +81,8 @@ std::string checkViewAndShadowCulling() {
     auto expect = [&failures](bool held, const char* what, int value) {
         if (!held) failures << what << " (got " << value << ")\n";
     };
-    std::unique_ptr<Rig> rig;
-    try {
-        rig = std::make_unique<Rig>();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "no GL here, nothing checked: %s\n", e.what());
-        return {};
-    }
+    const std::unique_ptr<Rig> rig = rigOrNothing();
+    if (!rig) return {};
     rig->box("InView", Vec3(0, 0.5f, 0));
     const RenderStats& alone = rig->draw();
     expect(alone.instances == 2, "the box in view is drawn", alone.instances);
@@ -109,13 +114,8 @@ std::string checkViewAndShadowCulling() {
 // for objects that are gone.
 std::string checkChurn() {
     std::ostringstream failures;
-    std::unique_ptr<Rig> rig;
-    try {
-        rig = std::make_unique<Rig>();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "no GL here, nothing checked: %s\n", e.what());
-        return {};
-    }
+    const std::unique_ptr<Rig> rig = rigOrNothing();
+    if (!rig) return {};
     std::vector<GameObject*> boxes;
     int made = 0;
     auto add = [&] {
@@ -148,13 +148,8 @@ std::string checkChurn() {
 // the shadow map either way): switching between the two redraws no still shadows.
 std::string checkDetailLevelsKeepStillShadows() {
     std::ostringstream failures;
-    std::unique_ptr<Rig> rig;
-    try {
-        rig = std::make_unique<Rig>();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "no GL here, nothing checked: %s\n", e.what());
-        return {};
-    }
+    const std::unique_ptr<Rig> rig = rigOrNothing();
+    if (!rig) return {};
     GameObject& ball = rig->box("Ball", Vec3(0, 0.5f, 10));
     ball.getComponent<MeshRenderer>()->mesh = "sphere";
     ball.transform().setLocalScale(Vec3(0.3f));
@@ -174,13 +169,8 @@ std::string checkDetailLevelsKeepStillShadows() {
 // A mesh whose parts all look the same is one instance; parts that differ are one each.
 std::string checkPartsThatLookAlikeAreDrawnWhole() {
     std::ostringstream failures;
-    std::unique_ptr<Rig> rig;
-    try {
-        rig = std::make_unique<Rig>();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "no GL here, nothing checked: %s\n", e.what());
-        return {};
-    }
+    const std::unique_ptr<Rig> rig = rigOrNothing();
+    if (!rig) return {};
     const Color red(0.9f, 0.2f, 0.2f, 1.0f), blue(0.2f, 0.3f, 0.9f, 1.0f);
     struct Case {
         const char* what;
@@ -219,13 +209,8 @@ std::string checkPartsThatLookAlikeAreDrawnWhole() {
 // camera swaying on the spot keeps them.
 std::string checkStillShadowRedraws() {
     std::ostringstream failures;
-    std::unique_ptr<Rig> rig;
-    try {
-        rig = std::make_unique<Rig>();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "no GL here, nothing checked: %s\n", e.what());
-        return {};
-    }
+    const std::unique_ptr<Rig> rig = rigOrNothing();
+    if (!rig) return {};
     auto redrawsOver = [&](int frames) {
         int redraws = 0;
         for (int i = 0; i < frames; ++i) redraws += rig->draw().stillShadowRedraws;

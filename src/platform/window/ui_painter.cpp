@@ -529,7 +529,7 @@ void UiPainter::trackPointer(const Input& in) {
     if (in.pointerDown()) pressPoint_ = in.pressPosition();
 }
 
-void UiPainter::drawScreen(Scene& scene, const Viewport& viewport, Vec2 screen) {
+void UiPainter::beginScreen(const Viewport& viewport) {
     glViewport(viewport.x, viewport.y, viewport.width, viewport.height);
     // The same depth state as the world's labels, with every piece on the near plane so that it always
     // passes: the software renderer compiles the interface's program once per state it is drawn with.
@@ -539,6 +539,10 @@ void UiPainter::drawScreen(Scene& scene, const Viewport& viewport, Vec2 screen) 
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void UiPainter::drawScreen(Scene& scene, const Viewport& viewport, Vec2 screen) {
+    beginScreen(viewport);
     Mat4 pixels = glm::ortho(0.0f, screen.x, screen.y, 0.0f, -1.0f, 1.0f);
     pixels[3][2] = -1.0f;  // z 0 to the near plane
 
@@ -582,13 +586,7 @@ void UiPainter::drawScreen(Scene& scene, const Viewport& viewport, Vec2 screen) 
 }
 
 void UiPainter::warmUp(const Viewport& viewport) {
-    glViewport(viewport.x, viewport.y, viewport.width, viewport.height);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    beginScreen(viewport);
     // A triangle of one point covers no pixel.
     vertices_.assign(3, Vertex{0.0f, 0.0f, 0.0f, kSolidUv.x, kSolidUv.y, {0, 0, 0, 0}});
     flush(Mat4(1.0f));

@@ -68,6 +68,8 @@ class UiPainter {
     float textWidth(std::string_view text, float pixelSize) const;
 
   private:
+    // The drawing state of the screen's interface, which the warm-up must meet exactly.
+    void beginScreen(const Viewport& viewport);
     struct Vertex {
         float x, y, z;
         float u, v;
