@@ -914,24 +914,13 @@ void SceneRenderer::draw(Scene& scene, const Viewport& vp) {
     poser_.end();
     upload();
 
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-    if (shadows) drawShadows();
-
-    glViewport(vp.x, vp.y, vp.width, vp.height);
+    beginPasses(vp);
     glEnable(GL_SCISSOR_TEST);
     glScissor(vp.x, vp.y, vp.width, vp.height);
     glClearColor(kSky.r, kSky.g, kSky.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDisable(GL_SCISSOR_TEST);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-    // The camera's frame is mirrored against OpenGL's (see camera.h).
-    glFrontFace(GL_CW);
-
-    glUseProgram(program_);
+    bindMainPass();
     glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, glm::value_ptr(viewProj_));
     // The light's clip space to the shadow map's texture space.
     const Mat4 toTexture = glm::translate(Mat4(1.0f), Vec3(0.5f)) * glm::scale(Mat4(1.0f), Vec3(0.5f));
@@ -947,12 +936,35 @@ void SceneRenderer::draw(Scene& scene, const Viewport& vp) {
     glUniform3fv(uFog_, 1, glm::value_ptr(kSky));
     glUniform2f(uFogRange_, 70.0f, 220.0f);
     glUniform1f(uShadowLight_, shadows ? 0.3f : 1.0f);
+    drawOpaqueInChunks();
+    drawSeeThroughAndFinish();
+    reportGlError("scene draw");
+}
+
+void SceneRenderer::beginPasses(const Viewport& vp) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    if (shadows) drawShadows();
+    glViewport(vp.x, vp.y, vp.width, vp.height);
+}
+
+void SceneRenderer::bindMainPass() {
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    // The camera's frame is mirrored against OpenGL's (see camera.h).
+    glFrontFace(GL_CW);
+    glUseProgram(program_);
     glUniform1i(uTex_, 0);
     glUniform1i(uShadowMap_, 1);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowTex_);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D_ARRAY, textures_);
+}
+
+void SceneRenderer::drawOpaqueInChunks() {
     // Handed to the driver's raster threads in chunks: they fill the still scenery (the ground and the
     // sea cover most of the picture) while this thread still sets up the moving things' triangles.
     drawBatches(false, 2);
@@ -960,9 +972,6 @@ void SceneRenderer::draw(Scene& scene, const Viewport& vp) {
     glFlush();
     drawBatches(false, 0);
     glFlush();
-
-    drawSeeThroughAndFinish();
-    reportGlError("scene draw");
 }
 
 void SceneRenderer::drawSeeThroughAndFinish() {
@@ -1006,24 +1015,10 @@ void SceneRenderer::warmUp(const Viewport& vp) {
         }
     glDisable(GL_RASTERIZER_DISCARD);
     glDeleteProgram(settle);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-    if (shadows) drawShadows();
-    glViewport(vp.x, vp.y, vp.width, vp.height);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-    glFrontFace(GL_CW);
-    glUseProgram(program_);
-    glUniform1i(uTex_, 0);
-    glUniform1i(uShadowMap_, 1);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, shadowTex_);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D_ARRAY, textures_);
-    drawBatches(false, 2);
-    drawBatches(false, 0);
+    // The frame's own passes and states, so that the warm-up meets every state the frame draws in.
+    beginPasses(vp);
+    bindMainPass();
+    drawOpaqueInChunks();
     drawSeeThroughAndFinish();
     for (auto* set : {&opaque_, &transparent_, &still_, &fresh_})
         for (Batch& b : *set) b.items.clear();

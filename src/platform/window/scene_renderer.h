@@ -182,6 +182,12 @@ class SceneRenderer {
     // kind 0: moving opaque, 1: transparent, 2: still opaque, 3: newly still opaque.
     void drawBatches(bool shadowPass, int kind);
     void drawShadows();
+    // The depth state both passes start from, the shadow map drawn in it, and the picture's viewport.
+    void beginPasses(const Viewport& vp);
+    // The main pass's faces, program and textures.
+    void bindMainPass();
+    // The opaque batches, still scenery first, each chunk handed to the driver as it is done.
+    void drawOpaqueInChunks();
     // The see-through pass, then the state back to what the interface painter expects.
     void drawSeeThroughAndFinish();
     // What the still scenery's shadows depend on: the light's box, and the still casters (summed
