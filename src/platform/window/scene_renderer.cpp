@@ -26,7 +26,9 @@ const char* kVertex = R"(
 uniform mat4 uViewProj;
 uniform vec3 uSunDir;
 out vec2 vUv;
-out vec4 vColor;
+// The instance's colour is the same at every vertex: flat, it costs the software renderer no
+// interpolation, neither in each triangle's set-up nor at each pixel.
+flat out vec4 vColor;
 out vec3 vWorld;
 out vec2 vLight;
 flat out vec2 vLayer;
@@ -62,7 +64,7 @@ uniform vec2 uFogRange;
 uniform float uTime;
 uniform float uShadowLight;
 in vec2 vUv;
-in vec4 vColor;
+flat in vec4 vColor;
 in vec3 vWorld;
 in vec2 vLight;
 flat in vec2 vLayer;
