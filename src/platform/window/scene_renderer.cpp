@@ -122,11 +122,13 @@ const Vec3 kSunDir = glm::normalize(Vec3(-0.45f, 1.0f, -0.55f));
 const Vec3 kSunColor(0.64f, 0.6f, 0.52f);
 const Vec3 kSky(0.53f, 0.80f, 0.95f);
 constexpr float kParticleCount = 18.0f;
-// Below this radius on screen, in pixels, a round mesh is drawn with its coarse outline.
-constexpr float kRoughPixels = 5.0f;
-// Below this one, with its small version (a twelve-sided outline strays from the circle by a third of a
-// pixel at this size).
-constexpr float kSmallPixels = 14.0f;
+// Below this radius on screen, in pixels, a round mesh is drawn with its coarse outline; below the
+// second, with its small version. An eight-sided outline strays from the circle by three-quarters of a
+// pixel at the first size, a twelve-sided one by two-thirds at the second: less than a pixel, which the
+// edge's own smoothing on a phone's screen hides, and every triangle left out is one the software
+// renderer does not set up on the game's thread.
+constexpr float kRoughPixels = 10.0f;
+constexpr float kSmallPixels = 20.0f;
 
 float maxScale(const Mat4& m) {
     return std::sqrt(std::max({glm::dot(Vec3(m[0]), Vec3(m[0])), glm::dot(Vec3(m[1]), Vec3(m[1])),
