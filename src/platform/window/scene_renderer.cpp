@@ -72,7 +72,10 @@ out vec4 outColor;
 void main() {
     vec2 uv = vUv;
     bool water = vLayer.y > 0.5;
-    if (water) uv += vec2(sin(uTime * 0.5 + vWorld.z * 0.2) * 0.04, uTime * 0.06);
+    // The water's sway is a sine drawn with two parabolas (within 6% of its 0.04 reach, a tenth of a
+    // texel): the software renderer works out a true sine for every pixel, water or not.
+    float q = fract((uTime * 0.5 + vWorld.z * 0.2) * 0.1591549) * 2.0 - 1.0;
+    if (water) uv += vec2(q * (1.0 - abs(q)) * -0.16, uTime * 0.06);
     vec4 t = texture(uTex, vec3(uv, vLayer.x));
     vec3 base = t.rgb * 2.0 * mix(vec3(1.0), vColor.rgb, t.a);
     // uLight takes the world into the shadow map's texture space (0..1 on each axis).
