@@ -1002,19 +1002,15 @@ void SceneRenderer::warmUp(const Viewport& vp) {
     upload();
     // Mesa lays a mesh's arrays out one way for their first few draws after a change and another once
     // they have changed more than four times, as every draw here changes them, and builds the vertex
-    // stage once per layout. Six draws of every mesh by a program that costs next to nothing to build
-    // take every mesh past that first layout, so the game's programs are built for the lasting one only.
-    const GLuint settle = buildProgram("settle", "void main() { gl_Position = vec4(0.0); }\n",
-                                       "out vec4 colour;\nvoid main() { colour = vec4(0.0); }\n");
-    glUseProgram(settle);
-    glEnable(GL_RASTERIZER_DISCARD);
+    // stage once per layout. It counts the changes as a draw takes up the arrays, before it looks at
+    // what is drawn, so six empty draws of every mesh take it past that first layout without building
+    // anything, and the game's programs are built for the lasting one only.
+    glUseProgram(shadowProgram_);
     for (const Mesh& m : meshes_)
         for (int i = 0; i < 6; ++i) {
             bindInstances(m, static_cast<GLintptr>((i % 2) * sizeof(Instance)));
-            glDrawElementsInstanced(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr, 1);
+            glDrawElementsInstanced(GL_TRIANGLES, 0, GL_UNSIGNED_INT, nullptr, 1);
         }
-    glDisable(GL_RASTERIZER_DISCARD);
-    glDeleteProgram(settle);
     // The frame's own passes and states, so that the warm-up meets every state the frame draws in.
     beginPasses(vp);
     bindMainPass();
