@@ -955,6 +955,12 @@ void SceneRenderer::bindMainPass() {
     glCullFace(GL_BACK);
     // The camera's frame is mirrored against OpenGL's (see camera.h).
     glFrontFace(GL_CW);
+    // Opaque and see-through things are drawn in one blend and depth state: the software renderer builds
+    // the program once per state (some 90 ms at start-up with a cold shader cache), and an opaque pixel,
+    // alpha 1, blends to exactly itself. See-through things write depth too, so one behind another drawn
+    // before it is hidden where the two overlap; they are few and flat (pads, water) and rarely do.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glUseProgram(program_);
     glUniform1i(uTex_, 0);
     glUniform1i(uShadowMap_, 1);
@@ -975,11 +981,7 @@ void SceneRenderer::drawOpaqueInChunks() {
 }
 
 void SceneRenderer::drawSeeThroughAndFinish() {
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthMask(GL_FALSE);
     drawBatches(false, 1);
-    glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glBindVertexArray(0);
     glFrontFace(GL_CCW);
