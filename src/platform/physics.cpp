@@ -686,6 +686,9 @@ struct Physics::Impl {
             const Quat q = toQuat(xf.getRotation());
             const Vec3 offset = q * (s.collider->center * s.builtScale);
             s.transform->setPositionAndRotation(toVec(xf.getOrigin()) - offset, q);
+            // Worked out now, so that a later move of a parent bumps the version again: a transform
+            // still dirty takes its parent's moves without a bump of its own.
+            s.transform->worldMatrix();
             s.poseVersion = s.transform->poseVersion();
             world->updateSingleAabb(body);
             s.changedAt = step;

@@ -329,6 +329,22 @@ TEST_F(PhysicsTest, CarriedColliderFollowsItsParentAndItsScale) {
     EXPECT_NEAR(hit.point.y, -2.9f + 12 + 1, 1e-3f);
 }
 
+// A dynamic body moves its own object after each step; its parent moved after that, before anyone looked
+// at the body's pose, carries the body along like any other teleport.
+TEST_F(PhysicsTest, ADynamicBodyFollowsItsParentMovedRightAfterAStep) {
+    GameObject& cart = s.createObject("cart");
+    GameObject& ball = box("ball", Vec3(0), Vec3(1), false, &cart.transform());
+    auto& rb = ball.addComponent<Rigidbody>();
+    rb.useGravity = false;
+    frames(2);
+    rb.setVelocity(Vec3(1, 0, 0));
+    frames(1);
+    cart.transform().setPosition(Vec3(10, 0, 0));
+    frames(1);
+    EXPECT_GT(ball.transform().position().x, 9.0f);
+    EXPECT_NEAR(ball.transform().localPosition().x, 0.04f, 0.01f);
+}
+
 // A body's own zones never report its shape; moving a zone out from under the body, or back, changes
 // that from the next step.
 TEST_F(PhysicsTest, ZonesCarriedByABodyIgnoreItUntilMovedToAnotherParent) {
