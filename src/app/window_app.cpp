@@ -66,6 +66,8 @@ WindowStart startWindow(const Options& options, bool hidden) {
         std::unique_ptr<Engine> engine = launch(options, false);
         return std::make_pair(std::move(engine), since(t0));
     });
+    // The interface's atlas is CPU work too: painted while this thread opens the window.
+    auto atlas = std::async(std::launch::async, [] { return gfx::bakeUiAtlas(kFont); });
     WindowStart start;
     std::exception_ptr windowProblem;
     try {
@@ -78,7 +80,7 @@ WindowStart startWindow(const Options& options, bool hidden) {
         start.windowSeconds = since(t0);
         const auto t1 = Clock::now();
         start.renderer = std::make_unique<gfx::SceneRenderer>();
-        start.painter = std::make_unique<gfx::UiPainter>(kFont);
+        start.painter = std::make_unique<gfx::UiPainter>(atlas.get());
         const gfx::Viewport vp = start.window->viewport();
         start.renderer->warmUp(vp);
         start.painter->warmUp(vp);

@@ -50,14 +50,11 @@ constexpr float kWallReach = 1e-3f;
 // more than a second of warning, and a busy beach puts a few dozen agents inside a wider circle, each of
 // them weighed by every other on every step.
 constexpr float kQueryRangeRadii = 6.0f;
-// Past this many agents in the crowd (a crowd no scene of the game reaches in play) each agent steers more
-// cheaply, in ways a crowd that size hides: fewer velocity samples in the avoidance, the shortcut to
-// the corner after next looked for on every kCheapEvery-th step instead of every step, and its wall list
-// gathered as often. Which steps those are follows from the agent's slot and the step count, so the same
-// play still walks the same way.
-constexpr int kLargeCrowd = 100;
+// Every agent steers cheaply, in ways this game's crowds (a few dozen people on a wide beach) hide: few
+// velocity samples in the avoidance, the shortcut to the corner after next looked for on every
+// kCheapEvery-th step instead of every step, and its wall list gathered as often. Which steps those are
+// follows from the agent's slot and the step count, so the same play still walks the same way.
 constexpr int kCheapEvery = 4;
-constexpr int kCheapAvoidance = 1;  // the crowd's avoidance settings slot for large crowds
 const float kNearExtents[2][3] = {{2.0f, 4.0f, 2.0f}, {20.0f, 20.0f, 20.0f}};
 
 float dist3(const float* a, const float* b) {
@@ -251,11 +248,9 @@ struct Navigation::Impl {
         dtObstacleAvoidanceParams oa = *crowd->getObstacleAvoidanceParams(0);
         oa.velBias = 0.5f;
         oa.adaptiveDivs = 5;
-        oa.adaptiveRings = 2;
+        oa.adaptiveRings = 1;
         oa.adaptiveDepth = 1;
         crowd->setObstacleAvoidanceParams(0, &oa);
-        oa.adaptiveRings = 1;
-        crowd->setObstacleAvoidanceParams(kCheapAvoidance, &oa);
         for (const Saved& s : saved) {
             if (!join(*s.agent, s.ground)) continue;
             dtCrowdAgent* ag = crowd->getEditableAgent(s.agent->slot_);
@@ -361,47 +356,20 @@ struct Navigation::Impl {
     // The mesh is already shrunk by the clearance from walls, so agents avoid each other, not the walls:
     // the crowd would keep them another radius off every edge and short of destinations near one. Its
     // wall list is refreshed only after an agent has moved a quarter of its query range, so a wall list
-    // of (nearly) zero reach, gathered here before each update, is the one the avoidance sees. In a large
-    // crowd a short list is kept a few steps: it is gathered again on the agent's cheap steps, when the
-    // crowd has put a full one in its place (after a new path or a pause in the avoidance), and before the
-    // agent has gone far enough for the crowd to gather a full one itself.
-    void forgetWalls(bool large) {
+    // of (nearly) zero reach, gathered here before an update, is the one the avoidance sees. A short list
+    // is kept a few steps: it is gathered again on the agent's cheap steps, when the crowd has put a full
+    // one in its place (after a new path or a pause in the avoidance), and before the agent has gone far
+    // enough for the crowd to gather a full one itself.
+    void forgetWalls() {
         for (size_t i = 0; i < slots.size(); ++i) {
             NavAgent* a = slots[i];
             // Walls matter only to the avoidance; an agent without it this step needs none.
             if (!a || !avoiding[i]) continue;
             dtCrowdAgent* ag = crowd->getEditableAgent(a->slot_);
             if (ag->state != DT_CROWDAGENT_STATE_WALKING) continue;
-            if (large && !cheapStep(i) && shortWalls(*ag)) continue;
-            if (!large && wallsStayEmpty(*ag)) continue;
+            if (!cheapStep(i) && shortWalls(*ag)) continue;
             ag->boundary.update(ag->corridor.getFirstPoly(), ag->npos, kWallReach, query, &filter);
         }
-    }
-
-    // Whether gathering the wall list again would leave the avoidance and the crowd where they are: the
-    // list holds no wall now, none is in reach of the agent (every edge of the polygon it stands on is
-    // well beyond reach, so neither a neighbouring polygon nor a wall can join), and the crowd will not
-    // gather a full list of its own for having moved away from where the kept one was made. Most steps
-    // of a walk pass inside a polygon, and gathering the list is a large part of what a step costs.
-    bool wallsStayEmpty(dtCrowdAgent& ag) const {
-        dtLocalBoundary& b = ag.boundary;
-        if (b.getSegmentCount() != 0) return false;
-        const float lag = 0.5f * 0.25f * ag.params.collisionQueryRange;
-        if (!(dtVdist2DSqr(ag.npos, b.getCenter()) < dtSqr(lag))) return false;
-        const dtPolyRef ref = ag.corridor.getFirstPoly();
-        if (!ref || !query->isValidPolyRef(ref, &filter) || !b.isValid(query, &filter)) return false;
-        const dtMeshTile* tile = nullptr;
-        const dtPoly* poly = nullptr;
-        mesh->getTileAndPolyByRefUnsafe(ref, &tile, &poly);
-        // Twice the reach, so that rounding in the distances cannot decide it.
-        const float clear = dtSqr(2.0f * kWallReach);
-        for (int k = 0, n = poly->vertCount; k < n; ++k) {
-            const float* va = &tile->verts[poly->verts[k] * 3];
-            const float* vb = &tile->verts[poly->verts[(k + 1) % n] * 3];
-            float t = 0.0f;
-            if (!(dtDistancePtSegSqr2D(ag.npos, va, vb, t) > clear)) return false;
-        }
-        return true;
     }
 
     // The agent's wall list is one gathered here, and the crowd will keep it through its next update.
@@ -439,7 +407,7 @@ struct Navigation::Impl {
         }
     }
 
-    // Whether this step is one of the agent's steps for the work a large crowd does now and then.
+    // Whether this step is one of the agent's steps for the work done now and then.
     bool cheapStep(size_t slot) const { return (slot + steps) % kCheapEvery == 0; }
 
     float remaining(const NavAgent& a) const {
@@ -585,10 +553,10 @@ void Navigation::update(float dt) {
         if (a->slot_ < 0 && a->isActiveAndEnabled() && m.join(*a, a->transform().position()) && a->wantsTrip_)
             m.startTrip(*a);
 
-    // A large crowd is also updated every other frame only, for both frames' time; on the frame between,
+    // The crowd is updated every other frame only, for both frames' time; on the frame between,
     // walking agents coast on at the velocity the crowd gave them, so they still move every frame. A long
     // frame (a hitch) is never coasted through: the crowd steps it at once.
-    if (m.active > kLargeCrowd && m.owed == 0.0f && dt <= kMaxStep) {
+    if (m.owed == 0.0f && dt <= kMaxStep) {
         m.coast(dt, agents_);
         m.owed = dt;
         return;
@@ -599,7 +567,6 @@ void Navigation::update(float dt) {
     const float step = dt / static_cast<float>(steps);
     for (int s = 0; s < steps; ++s) {
         ++m.steps;
-        const bool large = m.active > kLargeCrowd;
         m.avoiding.assign(m.slots.size(), 0);
         for (size_t i = 0; i < m.slots.size(); ++i) {
             NavAgent* a = m.slots[i];
@@ -637,10 +604,7 @@ void Navigation::update(float dt) {
                 params.collisionQueryRange =
                     std::min(params.collisionQueryRange, params.radius + m.crowdRadius);
             }
-            if (large) {
-                params.obstacleAvoidanceType = kCheapAvoidance;
-                if (!m.cheapStep(i)) params.updateFlags &= static_cast<unsigned char>(~DT_CROWD_OPTIMIZE_VIS);
-            }
+            if (!m.cheapStep(i)) params.updateFlags &= static_cast<unsigned char>(~DT_CROWD_OPTIMIZE_VIS);
             // On the target's own polygon (and staying there: the crowd plans again only for a corridor
             // that ends short of the target) no shortcut can be found, the corridor being one polygon long.
             if (ag->targetState == DT_CROWDAGENT_TARGET_VALID && ag->corridor.getPathCount() == 1 &&
@@ -649,7 +613,7 @@ void Navigation::update(float dt) {
             m.avoiding[i] = avoid;
             m.crowd->updateAgentParameters(a->slot_, &params);
         }
-        m.forgetWalls(large);
+        m.forgetWalls();
         m.crowd->update(step, nullptr);
 
         for (size_t i = 0; i < m.slots.size(); ++i) {

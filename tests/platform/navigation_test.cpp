@@ -537,6 +537,35 @@ TEST(Navigation, LargeCrowdMovesEveryFrameAndFollowsOutsideMoves) {
     }
 }
 
+// The crowd steps every other frame however small it is: a lone walker moves on every frame at its pace,
+// and its turn towards a new heading is spread over the steps, never taken in one jump.
+TEST(Navigation, ALoneWalkerMovesEveryFrameAndTurnsGradually) {
+    NavWorld w;
+    w.ground(40, 40);
+    w.s.navigation().build();
+    NavAgent& a = w.agent(Vec3(-10, 0, 0));
+    a.speed = 2.0f;
+    a.angularSpeed = 180.0f;
+    ASSERT_TRUE(a.setDestination(Vec3(10, 0, 0)));
+    w.run(2.0f);
+    for (int f = 0; f < 20; ++f) {
+        const Vec3 before = a.transform().position();
+        w.engine.frame(kDt);
+        const float moved = flatDistance(a.transform().position(), before);
+        EXPECT_GT(moved, 0.5f * 2.0f * kDt) << "frame " << f;
+        EXPECT_LT(moved, 1.5f * 2.0f * kDt) << "frame " << f;
+    }
+    ASSERT_TRUE(a.setDestination(a.transform().position() + Vec3(0, 0, 10)));
+    for (int f = 0; f < 60; ++f) {
+        const Vec3 before = a.transform().forward();
+        w.engine.frame(kDt);
+        const float turned =
+            glm::degrees(std::acos(std::clamp(glm::dot(before, a.transform().forward()), -1.0f, 1.0f)));
+        EXPECT_LE(turned, 180.0f * 2.0f * kDt + 0.5f) << "frame " << f;
+    }
+    EXPECT_GT(a.transform().forward().z, 0.9f);
+}
+
 TEST(Navigation, BuildRefusesUnknownKindAndNeedsWalkableGround) {
     NavWorld w;
     NavSurface& bad = w.s.createObject("Odd").addComponent<NavSurface>();

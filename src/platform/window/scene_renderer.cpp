@@ -962,6 +962,12 @@ void SceneRenderer::bindMainPass() {
     glCullFace(GL_BACK);
     // The camera's frame is mirrored against OpenGL's (see camera.h).
     glFrontFace(GL_CW);
+    // Opaque and see-through things are drawn in one blend and depth state: the software renderer builds
+    // the program once per state (some 90 ms at start-up with a cold shader cache), and an opaque pixel,
+    // alpha 1, blends to exactly itself. See-through things write depth too, so one behind another drawn
+    // before it is hidden where the two overlap; they are few and flat (pads, water) and rarely do.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glUseProgram(program_);
     glUniform1i(uTex_, 0);
     glUniform1i(uShadowMap_, 1);
@@ -982,11 +988,7 @@ void SceneRenderer::drawOpaqueInChunks() {
 }
 
 void SceneRenderer::drawSeeThroughAndFinish() {
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthMask(GL_FALSE);
     drawBatches(false, 1);
-    glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glBindVertexArray(0);
     glFrontFace(GL_CCW);
@@ -1009,19 +1011,15 @@ void SceneRenderer::warmUp(const Viewport& vp) {
     upload();
     // Mesa lays a mesh's arrays out one way for their first few draws after a change and another once
     // they have changed more than four times, as every draw here changes them, and builds the vertex
-    // stage once per layout. Six draws of every mesh by a program that costs next to nothing to build
-    // take every mesh past that first layout, so the game's programs are built for the lasting one only.
-    const GLuint settle = buildProgram("settle", "void main() { gl_Position = vec4(0.0); }\n",
-                                       "out vec4 colour;\nvoid main() { colour = vec4(0.0); }\n");
-    glUseProgram(settle);
-    glEnable(GL_RASTERIZER_DISCARD);
+    // stage once per layout. It counts the changes as a draw takes up the arrays, before it looks at
+    // what is drawn, so six empty draws of every mesh take it past that first layout without building
+    // anything, and the game's programs are built for the lasting one only.
+    glUseProgram(shadowProgram_);
     for (const Mesh& m : meshes_)
         for (int i = 0; i < 6; ++i) {
             bindInstances(m, static_cast<GLintptr>((i % 2) * sizeof(Instance)));
-            glDrawElementsInstanced(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr, 1);
+            glDrawElementsInstanced(GL_TRIANGLES, 0, GL_UNSIGNED_INT, nullptr, 1);
         }
-    glDisable(GL_RASTERIZER_DISCARD);
-    glDeleteProgram(settle);
     // The frame's own passes and states, so that the warm-up meets every state the frame draws in.
     beginPasses(vp);
     bindMainPass();

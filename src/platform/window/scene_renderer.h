@@ -184,7 +184,7 @@ class SceneRenderer {
     void drawShadows();
     // The depth state both passes start from, the shadow map drawn in it, and the picture's viewport.
     void beginPasses(const Viewport& vp);
-    // The main pass's faces, program and textures.
+    // The main pass's faces, blending, program and textures.
     void bindMainPass();
     // The opaque batches, still scenery first, each chunk handed to the driver as it is done.
     void drawOpaqueInChunks();

@@ -107,33 +107,43 @@ SpriteShape spriteShapeOf(std::string_view spriteName) {
     return SpriteShape::Rect;
 }
 
-UiPainter::UiPainter(const std::string& fontPath) : fontData_(readFile(fontPath)) {
+UiAtlas bakeUiAtlas(const std::string& fontPath) {
+    UiAtlas out;
+    out.fontData = readFile(fontPath);
     std::vector<uint8_t> atlas(static_cast<size_t>(kAtlas * kAtlas), 0);
-    bakedChars_.resize(sizeof(stbtt_bakedchar) * kCharCount);
-    auto* chars = reinterpret_cast<stbtt_bakedchar*>(bakedChars_.data());
-    if (stbtt_BakeFontBitmap(fontData_.data(), 0, kBakePx, atlas.data(), kAtlas, kSpriteY, kFirstChar,
+    out.bakedChars.resize(sizeof(stbtt_bakedchar) * kCharCount);
+    auto* chars = reinterpret_cast<stbtt_bakedchar*>(out.bakedChars.data());
+    if (stbtt_BakeFontBitmap(out.fontData.data(), 0, kBakePx, atlas.data(), kAtlas, kSpriteY, kFirstChar,
                              kCharCount, chars) == 0)
         throw std::runtime_error("cannot use the font " + fontPath);
     stbtt_fontinfo info;
-    stbtt_InitFont(&info, fontData_.data(), stbtt_GetFontOffsetForIndex(fontData_.data(), 0));
+    stbtt_InitFont(&info, out.fontData.data(), stbtt_GetFontOffsetForIndex(out.fontData.data(), 0));
     int ascent = 0, descent = 0, gap = 0;
     stbtt_GetFontVMetrics(&info, &ascent, &descent, &gap);
     const float scale = stbtt_ScaleForPixelHeight(&info, kBakePx);
-    ascent_ = static_cast<float>(ascent) * scale;
+    out.ascent = static_cast<float>(ascent) * scale;
     paintSprites(atlas);
+    // Mipmaps made here: the driver's own generation costs a shader compile at start-up.
+    for (int size = kAtlas; size > 1; size /= 2) {
+        std::vector<uint8_t> half = halveTexels(atlas, size, size, 1);
+        out.levels.push_back(std::move(atlas));
+        atlas = std::move(half);
+    }
+    out.levels.push_back(std::move(atlas));
+    return out;
+}
 
+UiPainter::UiPainter(const std::string& fontPath) : UiPainter(bakeUiAtlas(fontPath)) {}
+
+UiPainter::UiPainter(UiAtlas atlas)
+    : fontData_(std::move(atlas.fontData)), bakedChars_(std::move(atlas.bakedChars)), ascent_(atlas.ascent) {
     glGenTextures(1, &atlas_);
     glBindTexture(GL_TEXTURE_2D, atlas_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    // Mipmaps made here: the driver's own generation costs a shader compile at start-up.
-    int size = kAtlas, level = 0;
-    while (true) {
-        glTexImage2D(GL_TEXTURE_2D, level, GL_R8, size, size, 0, GL_RED, GL_UNSIGNED_BYTE, atlas.data());
-        if (size == 1) break;
-        atlas = halveTexels(atlas, size, size, 1);
-        size /= 2;
-        ++level;
-    }
+    for (size_t level = 0, size = kAtlas; level < atlas.levels.size();
+         ++level, size = std::max<size_t>(1, size / 2))
+        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_R8, static_cast<GLsizei>(size),
+                     static_cast<GLsizei>(size), 0, GL_RED, GL_UNSIGNED_BYTE, atlas.levels[level].data());
     // One mipmap level per pixel, not a blend of two: the software renderer's program for it is smaller
     // and builds faster at start-up, and text drawn from a 64-pixel bake looks the same.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);

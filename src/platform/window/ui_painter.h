@@ -42,10 +42,22 @@ namespace resort::gfx {
 enum class SpriteShape { Rect, Rounded, Disc, Ring, Money, Arrow, Speaker, SpeakerMuted, Pie, Card };
 SpriteShape spriteShapeOf(std::string_view spriteName);
 
+// The interface's font and sprites painted into one mask, with its mipmaps (largest first, down to one
+// texel). No GL: it can be made on another thread while the window and its context open.
+struct UiAtlas {
+    std::vector<uint8_t> fontData;
+    std::vector<unsigned char> bakedChars;  // stbtt_bakedchar[95]
+    float ascent = 0.0f;
+    std::vector<std::vector<uint8_t>> levels;
+};
+// Throws std::runtime_error when the font cannot be read or used.
+UiAtlas bakeUiAtlas(const std::string& fontPath);
+
 class UiPainter {
   public:
-    // Needs the GL context current. Throws std::runtime_error when the font cannot be read.
+    // Need the GL context current. The first throws std::runtime_error when the font cannot be read.
     explicit UiPainter(const std::string& fontPath);
+    explicit UiPainter(UiAtlas atlas);
     ~UiPainter();
     UiPainter(const UiPainter&) = delete;
     UiPainter& operator=(const UiPainter&) = delete;
