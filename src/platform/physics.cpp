@@ -17,11 +17,30 @@ namespace resort {
 namespace {
 
 // Collision groups. Static and kinematic solids never need pairs among themselves; triggers pair with
-// everything (a zone reports any collider inside it).
+// everything (a zone reports any collider inside it). The scene's still colliders (see physics.h) make no
+// events with each other, so they have groups of their own that never pair with each other: the few
+// hundred pairs of walls, floors and zones that touch would otherwise be walked by the broadphase, the
+// dispatcher and the overlap test on every step only to be passed over. A collider leaves its still
+// group when it first changes.
 constexpr int kSolid = 1;
 constexpr int kDynamic = 2;
 constexpr int kSensor = 4;
-constexpr int kAll = kSolid | kDynamic | kSensor;
+constexpr int kStillSolid = 8;
+constexpr int kStillSensor = 16;
+constexpr int kAll = kSolid | kDynamic | kSensor | kStillSolid | kStillSensor;
+constexpr int kAnySolid = kSolid | kDynamic | kStillSolid;
+
+struct Filter {
+    int group;
+    int mask;
+};
+// A static or kinematic collider's groups (dynamic bodies pair with everything).
+Filter filterOf(bool trigger, bool still) {
+    if (still)
+        return trigger ? Filter{kStillSensor, kSolid | kDynamic | kSensor}
+                       : Filter{kStillSolid, kDynamic | kSensor};
+    return trigger ? Filter{kSensor, kAll} : Filter{kSolid, kDynamic | kSensor | kStillSensor};
+}
 constexpr float kMinExtent = 1e-4f;
 
 btVector3 toBt(const Vec3& v) {
@@ -477,8 +496,8 @@ struct Physics::Impl {
             obj->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
                                    (trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
             obj->setUserIndex(idx);
-            world->addCollisionObject(obj.get(), trigger ? kSensor : kSolid,
-                                      trigger ? kAll : kDynamic | kSensor);
+            const Filter f = filterOf(trigger, s.still);
+            world->addCollisionObject(obj.get(), f.group, f.mask);
             obj->setActivationState(ISLAND_SLEEPING);
             s.object = std::move(obj);
         } else {
@@ -503,7 +522,8 @@ struct Physics::Impl {
             } else {
                 body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
                 body->setActivationState(DISABLE_DEACTIVATION);
-                world->addRigidBody(body.get(), kSolid, kDynamic | kSensor);
+                const Filter f = filterOf(false, false);
+                world->addRigidBody(body.get(), f.group, f.mask);
             }
             s.object = std::move(body);
         }
@@ -522,8 +542,15 @@ struct Physics::Impl {
             body->setInterpolationWorldTransform(pose);
             body->activate(true);
         }
+        if (s.still) {
+            // Out of the still group before the box moves, so the broadphase pairs it as it moves.
+            const Filter f = filterOf(s.collider->isTrigger, false);
+            btBroadphaseProxy* proxy = s.object->getBroadphaseHandle();
+            proxy->m_collisionFilterGroup = f.group;
+            proxy->m_collisionFilterMask = f.mask;
+            s.still = false;
+        }
         world->updateSingleAabb(s.object.get());
-        s.still = false;
         s.poseVersion = s.transform->poseVersion();
         s.builtCenter = s.collider->center;
         s.changedAt = step;
@@ -1009,7 +1036,7 @@ bool Physics::raycast(const Vec3& origin, const Vec3& direction, float maxDistan
     RayQuery cb(from, to);
     cb.skip = &skip;
     cb.m_collisionFilterGroup = kAll;
-    cb.m_collisionFilterMask = includeTriggers ? kAll : kSolid | kDynamic;
+    cb.m_collisionFilterMask = includeTriggers ? kAll : kAnySolid;
     w.world->rayTest(from, to, cb);
     btTransform rayFrom, rayTo;
     rayFrom.setIdentity();
@@ -1045,7 +1072,7 @@ void Physics::overlapSphere(const Vec3& center, float radius, std::vector<Collid
     cb.skip = &skip;
     cb.probe = &probe;
     cb.m_collisionFilterGroup = kAll;
-    cb.m_collisionFilterMask = includeTriggers ? kAll : kSolid | kDynamic;
+    cb.m_collisionFilterMask = includeTriggers ? kAll : kAnySolid;
     w.world->contactTest(&probe, cb);
     for (const Impl::Stand& st : stands) w.world->contactPairTest(&probe, st.object.get(), cb);
     std::sort(cb.hits.begin(), cb.hits.end(),

@@ -681,6 +681,36 @@ TEST_F(PhysicsTest, StillSceneCollidersMakeNoEventsUntilOneChanges) {
     EXPECT_EQ(eventsOf("pad"), (std::vector<std::string>{"9 pad enter zone", "9 pad stay zone"}));
 }
 
+// Still scene colliders keep apart from each other in the world, not from queries: rays and overlaps
+// find the still zone and the still crate, with and without triggers as asked, before and after either
+// has changed.
+TEST_F(PhysicsTest, QueriesSeeStillSceneColliders) {
+    Scene& scene = engine.setScene(loadSceneFromString(engine, R"({"objects": [
+        {"name": "zone", "position": [0, 2, 0],
+         "components": [{"type": "BoxCollider", "size": [2, 2, 2], "isTrigger": true}]},
+        {"name": "crate", "components": [{"type": "BoxCollider", "size": [1, 1, 1]}]}]})",
+                                                       "queries.json"));
+    Physics& physics = scene.physics();
+    for (int moved = 0; moved < 2; ++moved) {
+        SCOPED_TRACE(moved);
+        frames(2);
+        RaycastHit hit;
+        ASSERT_TRUE(physics.raycast(Vec3(0, 10, 0), Vec3(0, -1, 0), 20, hit, true));
+        EXPECT_EQ(hit.gameObject()->name(), "zone");
+        ASSERT_TRUE(physics.raycast(Vec3(0, 10, 0), Vec3(0, -1, 0), 20, hit));
+        EXPECT_EQ(hit.gameObject()->name(), "crate");
+        std::vector<Collider*> near;
+        physics.overlapSphere(Vec3(0, 0.9f, 0), 0.5f, near);
+        ASSERT_EQ(near.size(), 1u);
+        EXPECT_EQ(near[0]->gameObject().name(), "crate");
+        near.clear();
+        physics.overlapSphere(Vec3(0, 0.9f, 0), 0.5f, near, true);
+        EXPECT_EQ(near.size(), 2u);
+        scene.find("zone")->transform().setPosition(Vec3(0, 2.1f, 0));
+        scene.find("crate")->transform().setPosition(Vec3(0, 0.1f, 0));
+    }
+}
+
 // Turning a cube a quarter turn leaves its bounding box as it was: a change the broadphase does not see,
 // right after joining and much later.
 TEST_F(PhysicsTest, AStillColliderTurnedInPlaceCountsAsChanged) {
