@@ -74,6 +74,155 @@ void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, con
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
 
+// Closest points of the segment a-b and the box of half extents h about the origin. Returns the squared
+// distance (0 when they meet) with the segment's parameter and the box's point. Along the segment the
+// squared distance is a quadratic between the parameters where the segment crosses a face's plane, so
+// the least of each piece's minima is the answer.
+btScalar segmentBoxClosest(const btVector3& a, const btVector3& b, const btVector3& h, btScalar& tOut,
+                           btVector3& onBox) {
+    const btVector3 d = b - a;
+    btScalar cuts[8];
+    int n = 0;
+    cuts[n++] = 0;
+    cuts[n++] = 1;
+    for (int i = 0; i < 3; ++i) {
+        if (d[i] == 0) continue;
+        for (const btScalar face : {-h[i], h[i]}) {
+            const btScalar t = (face - a[i]) / d[i];
+            if (t > 0 && t < 1) cuts[n++] = t;
+        }
+    }
+    for (int i = 1; i < n; ++i)  // a handful: insertion order
+        for (int j = i; j > 0 && cuts[j] < cuts[j - 1]; --j) std::swap(cuts[j], cuts[j - 1]);
+    btScalar best = BT_LARGE_FLOAT;
+    tOut = 0;
+    for (int k = 0; k + 1 < n; ++k) {
+        const btScalar t0 = cuts[k];
+        const btScalar t1 = cuts[k + 1];
+        // Within the piece each axis lies below, inside or above the box's slab throughout.
+        const btVector3 mid = a + d * (btScalar(0.5) * (t0 + t1));
+        btScalar num = 0, den = 0;
+        btVector3 face(0, 0, 0);
+        bool outside[3];
+        for (int i = 0; i < 3; ++i) {
+            outside[i] = mid[i] < -h[i] || mid[i] > h[i];
+            if (!outside[i]) continue;
+            face[i] = mid[i] < -h[i] ? -h[i] : h[i];
+            num += d[i] * (face[i] - a[i]);
+            den += d[i] * d[i];
+        }
+        const btScalar t = den > 0 ? btMin(btMax(num / den, t0), t1) : t0;
+        const btVector3 p = a + d * t;
+        btScalar dist = 0;
+        for (int i = 0; i < 3; ++i)
+            if (outside[i]) dist += (p[i] - face[i]) * (p[i] - face[i]);
+        if (dist < best) {
+            best = dist;
+            tOut = t;
+        }
+    }
+    const btVector3 p = a + d * tOut;
+    for (int i = 0; i < 3; ++i) onBox[i] = btMin(btMax(p[i], -h[i]), h[i]);
+    return best;
+}
+
+// Contacts of a capsule body on a box (the hero on the ground) without GJK: the closest points of the
+// capsule's segment and the box's core, both rounded by their margins, are found exactly in closed form,
+// where GJK's support steps cost several times more on every step of a walk. One point a step goes to
+// the pair's persistent manifold, which gathers and ages them as Bullet's own convex pair does.
+class CapsuleBoxAlgorithm : public btActivatingCollisionAlgorithm {
+  public:
+    CapsuleBoxAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* w0,
+                        const btCollisionObjectWrapper* w1)
+        : btActivatingCollisionAlgorithm(ci, w0, w1) {}
+    ~CapsuleBoxAlgorithm() override {
+        if (manifold_) m_dispatcher->releaseManifold(manifold_);
+    }
+
+    void processCollision(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1,
+                          const btDispatcherInfo&, btManifoldResult* out) override {
+        const bool capsuleFirst = w0->getCollisionShape()->getShapeType() == CAPSULE_SHAPE_PROXYTYPE;
+        const btCollisionObjectWrapper* capW = capsuleFirst ? w0 : w1;
+        const btCollisionObjectWrapper* boxW = capsuleFirst ? w1 : w0;
+        if (!manifold_)
+            manifold_ = m_dispatcher->getNewManifold(w0->getCollisionObject(), w1->getCollisionObject());
+        out->setPersistentManifold(manifold_);
+
+        const auto* cap = static_cast<const btCapsuleShape*>(capW->getCollisionShape());
+        const auto* box = static_cast<const btBoxShape*>(boxW->getCollisionShape());
+        const btTransform& bx = boxW->getWorldTransform();
+        const btTransform& cx = capW->getWorldTransform();
+        btVector3 half(0, 0, 0);
+        half[cap->getUpAxis()] = cap->getHalfHeight();
+        const btVector3 axis = cx.getBasis() * half;
+        const btVector3 a = bx.invXform(cx.getOrigin() - axis);
+        const btVector3 b = bx.invXform(cx.getOrigin() + axis);
+        const btVector3 h = box->getHalfExtentsWithoutMargin().absolute();
+        const btScalar radius = cap->getRadius();
+        const btScalar margin = box->getMargin();
+
+        btScalar t = 0;
+        btVector3 onBox;
+        const btScalar dist2 = segmentBoxClosest(a, b, h, t, onBox);
+        btVector3 normal;     // from the box to the capsule, in the box's space
+        btVector3 onSegment;  // the capsule's point nearest the box, on its segment
+        btScalar depth;
+        if (dist2 > 0) {
+            const btScalar dist = btSqrt(dist2);
+            onSegment = a + (b - a) * t;
+            normal = (onSegment - onBox) / dist;
+            depth = dist - radius - margin;
+        } else {
+            // The segment runs into the core: out along the face axis that frees it soonest.
+            btScalar least = BT_LARGE_FLOAT;
+            for (int i = 0; i < 3; ++i)
+                for (const btScalar side : {btScalar(-1), btScalar(1)}) {
+                    const btVector3& deepest = (a[i] * side < b[i] * side) ? a : b;
+                    const btScalar push = h[i] - side * deepest[i];
+                    if (push < least) {
+                        least = push;
+                        normal = btVector3(0, 0, 0);
+                        normal[i] = side;
+                        onSegment = deepest;
+                        onBox = deepest;
+                        onBox[i] = side * h[i];
+                    }
+                }
+            depth = -(least + radius + margin);
+        }
+        if (depth < manifold_->getContactBreakingThreshold()) {
+            const btVector3 n = bx.getBasis() * normal;
+            // The normal points at the first body of the pair from the second, the point lies on the second.
+            if (capsuleFirst)
+                out->addContactPoint(n, bx(onBox) + n * margin, depth);
+            else
+                out->addContactPoint(-n, bx(onSegment) - n * radius, depth);
+        }
+        out->refreshContactPoints();
+    }
+
+    btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,
+                                   btManifoldResult*) override {
+        return 1;
+    }
+
+    void getAllContactManifolds(btManifoldArray& manifolds) override {
+        if (manifold_) manifolds.push_back(manifold_);
+    }
+
+    struct CreateFunc : btCollisionAlgorithmCreateFunc {
+        btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
+                                                       const btCollisionObjectWrapper* w0,
+                                                       const btCollisionObjectWrapper* w1) override {
+            void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(CapsuleBoxAlgorithm));
+            return new (mem) CapsuleBoxAlgorithm(ci, w0, w1);
+        }
+    };
+
+  private:
+    btPersistentManifold* manifold_ = nullptr;
+};
+
 // Every collider shape here is a convex core (a point, a segment or a shrunken box) grown by its margin.
 // Most pairs a zone tests are a walker and a box well inside or well clear of each other, which the
 // cores answer for a few products where GJK needs a dozen support steps. Only what is plainly so is
@@ -362,6 +511,7 @@ Rigidbody* nearestBody(const Transform& t) {
 struct Physics::Impl {
     Scene* scene;
     std::unique_ptr<btDefaultCollisionConfiguration> config;
+    CapsuleBoxAlgorithm::CreateFunc capsuleBox;
     std::unique_ptr<Dispatcher> dispatcher;
     std::unique_ptr<btDbvtBroadphase> broadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
@@ -390,6 +540,8 @@ struct Physics::Impl {
         config = std::make_unique<btDefaultCollisionConfiguration>();
         dispatcher = std::make_unique<Dispatcher>(config.get());
         dispatcher->setNearCallback(&nearCallback);
+        dispatcher->registerCollisionCreateFunc(CAPSULE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &capsuleBox);
+        dispatcher->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE, &capsuleBox);
         broadphase = std::make_unique<btDbvtBroadphase>();
         // Hundreds of walkers move every step: one pass of the moved boxes' tree against the rest, once a
         // step, finds their pairs for less than a search of the world for each box as it moves.
