@@ -250,6 +250,33 @@ bool segmentMeetsBox(const btVector3& p0, const btVector3& p1, const btVector3& 
     return true;
 }
 
+// Whether two sharp boxes meet: `a` (half extents, none when negative) about the origin on the axes, and
+// `b` about `t`, turned by `r` (its axes in a's frame as columns). No axis among the faces' normals and
+// the edges' cross products parts them. The test is exact up to the small slack that keeps nearly
+// parallel edges from making a separating axis of a near-zero one.
+bool boxesMeet(const btVector3& a, const btVector3& b, const btMatrix3x3& r, const btVector3& t) {
+    if (!(a.x() >= 0 && a.y() >= 0 && a.z() >= 0)) return false;
+    btScalar ar[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) ar[i][j] = std::abs(r[i][j]) + btScalar(1e-6);
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(t[i]) > a[i] + b[0] * ar[i][0] + b[1] * ar[i][1] + b[2] * ar[i][2]) return false;
+    for (int j = 0; j < 3; ++j) {
+        const btScalar d = t[0] * r[0][j] + t[1] * r[1][j] + t[2] * r[2][j];
+        if (std::abs(d) > a[0] * ar[0][j] + a[1] * ar[1][j] + a[2] * ar[2][j] + b[j]) return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+        for (int j = 0; j < 3; ++j) {
+            const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+            const btScalar ra = a[i1] * ar[i2][j] + a[i2] * ar[i1][j];
+            const btScalar rb = b[j1] * ar[i][j2] + b[j2] * ar[i][j1];
+            if (std::abs(t[i2] * r[i1][j] - t[i1] * r[i2][j]) > ra + rb) return false;
+        }
+    }
+    return true;
+}
+
 // `box` (a box shape) against `other`: the other's core is a point or a segment, and every point within
 // `inner` of it is in the shape, every point of the shape within `outer`. The box is every point within
 // its margin of its core, so the shapes touch when the other's core comes within inner + margin of the
@@ -299,7 +326,23 @@ Verdict boxAgainst(const btCollisionObject& box, const btCollisionObject& other)
     // other's core well inside this one's. Past that, only cores plainly apart are judged by the margins.
     const btScalar deep = btScalar(0.02) + band;
     if (segmentMeetsBox(p0, p1, core - btVector3(deep, deep, deep))) return Verdict::Touching;
-    if (boxes || segmentMeetsBox(p0, p1, core + btVector3(band, band, band))) return Verdict::Unsure;
+    if (boxes) {
+        // A zone and a walker's body straddling its side: the boxes' axes settle most such pairs. Cores
+        // that meet beyond the band touch; cores apart by more than both margins along an axis do not;
+        // cores apart but within both margins grown square-wise (a box within the rounded one) touch.
+        const auto* b = static_cast<const btBoxShape*>(shape);
+        const btVector3 other = b->getHalfExtentsWithoutMargin().absolute();
+        const btMatrix3x3 r = bx.getBasis().transposeTimes(ox.getBasis());
+        const btScalar both = margin + b->getMargin();
+        const auto grown = [&](btScalar g) { return core + btVector3(g, g, g); };
+        if (!boxesMeet(grown(both + band), other, r, p0)) return Verdict::Apart;
+        if (boxesMeet(grown(-band), other, r, p0)) return Verdict::Touching;
+        const btScalar square = both / btSqrt(btScalar(3)) - band;
+        if (!boxesMeet(grown(band), other, r, p0) && boxesMeet(grown(square), other, r, p0))
+            return Verdict::Touching;
+        return Verdict::Unsure;
+    }
+    if (segmentMeetsBox(p0, p1, core + btVector3(band, band, band))) return Verdict::Unsure;
     const btScalar reach = inner + margin - band;  // points this close to the core are in the box
     for (int i = 0; i < 3; ++i) {
         btVector3 grown = core;
