@@ -42,6 +42,7 @@ Filter filterOf(bool trigger, bool still) {
     return trigger ? Filter{kSensor, kAll} : Filter{kSolid, kDynamic | kSensor | kStillSensor};
 }
 constexpr float kMinExtent = 1e-4f;
+constexpr btScalar kBroadphaseMargin = 0.5f;
 
 btVector3 toBt(const Vec3& v) {
     return {v.x, v.y, v.z};
@@ -586,9 +587,14 @@ struct Physics::Impl {
         dispatcher->registerCollisionCreateFunc(CAPSULE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &capsuleBox);
         dispatcher->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE, &capsuleBox);
         broadphase = std::make_unique<btDbvtBroadphase>();
-        // Hundreds of walkers move every step: one pass of the moved boxes' tree against the rest, once a
-        // step, finds their pairs for less than a search of the world for each box as it moves.
-        broadphase->m_deferedcollide = true;
+        // A moving box keeps its place in the broadphase's tree until it leaves its fattened box, and is
+        // paired against the world only then. Fattened by Bullet's default of 5 cm, a walker left it every
+        // other step, so one pass of the moved boxes' tree against the rest, once a step, was cheaper;
+        // fattened by half a metre it stays well over a dozen steps at walking pace, and pairing the few
+        // that leave as they leave costs less than that pass. Stale pairs cost the overlap test only the
+        // look at the boxes as they are now.
+        gDbvtMargin = kBroadphaseMargin;
+        broadphase->m_deferedcollide = false;
         solver = std::make_unique<btSequentialImpulseConstraintSolver>();
         world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
                                                           config.get());
@@ -1157,11 +1163,7 @@ void Physics::simulate(float dt) {
     w.world->stepSimulation(dt, 0, dt);
     // Colliders carried by a moved body (children) follow it before overlaps are tested. No game code has
     // run since the full sync, so only poses can have changed.
-    // The few boxes moved after the step are paired as they move; a second pass of the whole broadphase
-    // would also age every box twice a step and shuffle them between its trees.
-    w.broadphase->m_deferedcollide = false;
     if (w.writeBack()) w.syncMoved();
-    w.broadphase->m_deferedcollide = true;
     w.findOverlaps();
     w.buildEvents();
 }
