@@ -65,6 +65,18 @@ class Dispatcher : public btCollisionDispatcher {
         if (!a->hasContactResponse() || !b->hasContactResponse()) return false;
         return btCollisionDispatcher::needsCollision(a, b);
     }
+    // Only a pair with a dynamic body can make contacts: solids of the other groups never pair with
+    // each other, and the near callback turns every pair with a trigger away. The rest, most of the
+    // pairs, are passed over here without a call each; those left go through in the same order.
+    void dispatchAllCollisionPairs(btOverlappingPairCache* cache, const btDispatcherInfo& info,
+                                   btDispatcher*) override {
+        btBroadphasePairArray& pairs = cache->getOverlappingPairArray();
+        for (int i = 0; i < pairs.size(); ++i) {
+            btBroadphasePair& pair = pairs[i];
+            if ((pair.m_pProxy0->m_collisionFilterGroup | pair.m_pProxy1->m_collisionFilterGroup) & kDynamic)
+                getNearCallback()(pair, *this, info);
+        }
+    }
 };
 
 // Most pairs in the world have a trigger; they are turned away before Bullet readies a narrowphase.
