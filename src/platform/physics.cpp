@@ -644,10 +644,14 @@ struct Physics::Impl {
         // A resting body does not notice its support going away by itself.
         if (s.object->hasContactResponse())
             for (int32_t idx : dynamics) slots[idx].object->activate(true);
-        if (auto* rb = btRigidBody::upcast(s.object.get()))
+        if (auto* rb = btRigidBody::upcast(s.object.get())) {
             world->removeRigidBody(rb);
-        else
-            world->removeCollisionObject(s.object.get());
+        } else {
+            btBroadphaseProxy* proxy = s.object->getBroadphaseHandle();
+            broadphase->getOverlappingPairCache()->cleanProxyFromPairs(proxy, dispatcher.get());
+            broadphase->destroyProxy(proxy, dispatcher.get());
+            s.object->setBroadphaseHandle(nullptr);
+        }
         if (s.kind == Kind::Dynamic) {
             const int32_t idx = static_cast<int32_t>(&s - slots.data());
             dynamics.erase(std::remove(dynamics.begin(), dynamics.end(), idx), dynamics.end());
@@ -710,7 +714,13 @@ struct Physics::Impl {
                                    (trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
             obj->setUserIndex(idx);
             const Filter f = filterOf(trigger, s.still);
-            world->addCollisionObject(obj.get(), f.group, f.mask);
+            // Only in the broadphase, not in the world's list of objects: Bullet walks that list several
+            // times a step (bounds, islands, activation) for what moves under its own power, and a static
+            // collider is found through its pairs, rays and queries all the same.
+            btVector3 lo, hi;
+            s.shape->getAabb(pose, lo, hi);
+            obj->setBroadphaseHandle(broadphase->createProxy(lo, hi, s.shape->getShapeType(), obj.get(),
+                                                             f.group, f.mask, dispatcher.get()));
             obj->setActivationState(ISLAND_SLEEPING);
             s.object = std::move(obj);
         } else {
