@@ -356,14 +356,14 @@ Verdict boxAgainst(const btCollisionObject& box, const btCollisionObject& other)
         return Verdict::Unsure;
     }
     if (segmentMeetsBox(p0, p1, core + btVector3(band, band, band))) return Verdict::Unsure;
-    const btScalar reach = inner + margin - band;  // points this close to the core are in the box
-    for (int i = 0; i < 3; ++i) {
-        btVector3 grown = core;
-        grown[i] += reach;
-        if (segmentMeetsBox(p0, p1, grown)) return Verdict::Touching;
-    }
-    const btScalar corner = reach / btSqrt(btScalar(3));
-    if (segmentMeetsBox(p0, p1, core + btVector3(corner, corner, corner))) return Verdict::Touching;
+    // The cores are apart: the shapes touch when the cores' distance, found exactly, is within both
+    // rounding radii.
+    btScalar t = 0;
+    btVector3 onBox;
+    const btScalar distance = btSqrt(segmentBoxClosest(p0, p1, core, t, onBox));
+    const btScalar reach = inner + margin;
+    if (distance < reach - band) return Verdict::Touching;
+    if (distance > reach + band) return Verdict::Apart;
     return Verdict::Unsure;
 }
 
