@@ -347,7 +347,8 @@ TEST_P(Economy, AFirstSessionKeepsClimbingAndEveryPurchasePaysBack) {
     // A machine earns by putting drinks nearer the seats than the bar's counter. Which machine the hero
     // fetches from depends on where he stands, so the far one may go unused; together they hand out a
     // good share of the drinks served.
-    EXPECT_GE(handedOut * 4, g.bot.tally().served) << handedOut << " drinks taken from the machines";
+    std::printf("%d drinks served, %d of them taken from the machines\n", g.bot.tally().served, handedOut);
+    EXPECT_GE(handedOut * 4, g.bot.tally().served);
 
     // Cheap first: each station costs at least what the one bought before it did.
     float lastPrice = 0.0f;
