@@ -319,7 +319,13 @@ TEST_P(Economy, AFirstSessionKeepsClimbingAndEveryPurchasePaysBack) {
     const double kSession = 1800.0;
     g.play(kSession);
     const Ledger& book = g.ledger();
-    printTable(book, kSession);
+    // A rate needs minutes behind it: a station bought late is played on with until it has ten.
+    const double kLeastOwned = 600.0;
+    double end = kSession;
+    for (const Ledger::Source& s : book.sources())
+        if (s.boughtAt > 0.0) end = std::max(end, s.boughtAt + kLeastOwned);
+    if (end > kSession) g.play(end - kSession);
+    printTable(book, end);
     printLog(book);
 
     // What a station is worth: its price back within 8 minutes of keeping up with it. What the hero took
@@ -338,7 +344,7 @@ TEST_P(Economy, AFirstSessionKeepsClimbingAndEveryPurchasePaysBack) {
         }
         EXPECT_GT(s.earned, 0.0) << "earns nothing";
         if (s.price > 0.0f && s.boughtAt > 0.0) {
-            const Payback p = payback(s, kSession);
+            const Payback p = payback(s, end);
             EXPECT_LT(p.withRoom, kPaybackWithRoom)
                 << "minutes to earn its price back while its pile has room";
             EXPECT_LT(p.taken, kPaybackTaken) << "minutes for the hero to take its price from it";
