@@ -57,8 +57,10 @@ TEST_P(AutoplayGun, BurningCustomersAreCooledAndAnEmptyTankIsRefilled) {
     g.hero().waterAmount = 0.0f;
     ASSERT_GT(g.burnAll(), 0);
     EXPECT_GT(g.playUntil([&] { return g.hero().waterAmount >= 0.99f; }, 60.0f), 0.0);
+    // Then it cools someone: at once, or after the half minute it rests after each cooling, so a burning
+    // customer never takes over the serving.
     const int cooled = g.bot.tally().cooled;
-    EXPECT_GT(g.playUntil([&] { return g.bot.tally().cooled > cooled; }, 60.0f), 0.0);
+    EXPECT_GT(g.playUntil([&] { return g.bot.tally().cooled > cooled; }, 40.0f), 0.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, AutoplayGun, ::testing::Range<uint64_t>(1, 9));
