@@ -281,6 +281,7 @@ struct Navigation::Impl {
         a.slot_ = idx;
         a.tripStarted_ = false;
         a.written_ = toGround(p);
+        a.navPos_[0] = NAN;  // the mesh, and the ground under its points, may be new
         a.transform().setPosition(a.written_);
         return true;
     }
@@ -630,7 +631,12 @@ void Navigation::update(float dt) {
                 }
             }
             Transform& t = a->transform();
-            a->written_ = m.toGround(ag->npos);
+            // A standing agent's mesh position does not change, and neither does the ground under it.
+            if (!(a->navPos_[0] == ag->npos[0] && a->navPos_[1] == ag->npos[1] &&
+                  a->navPos_[2] == ag->npos[2]))
+                a->ground_ = m.toGround(ag->npos);
+            dtVcopy(a->navPos_, ag->npos);
+            a->written_ = a->ground_;
             const float vx = ag->vel[0];
             const float vz = ag->vel[2];
             if (vx * vx + vz * vz > kMovingSpeed * kMovingSpeed) {
