@@ -63,6 +63,8 @@ uniform vec3 uFog;
 uniform vec2 uFogRange;
 uniform float uTime;
 uniform float uShadowLight;
+// 1 while the interface painter draws with this program (see SceneRenderer::drawInterface).
+uniform float uInterface;
 in vec2 vUv;
 flat in vec4 vColor;
 in vec3 vWorld;
@@ -100,7 +102,9 @@ void main() {
         c += uSunColor * (s32 * s8 * 0.6 + glint * 0.12 * shade);
     }
     float fog = clamp((distance(uCamPos, vWorld) - uFogRange.x) / (uFogRange.y - uFogRange.x), 0.0, 1.0);
-    outColor = vec4(mix(c, uFog, fog * fog), vColor.a);
+    // The interface: its colour as given, its alpha times the atlas's mask. A second program for it
+    // would cost a software renderer some 100 ms to build at start-up.
+    outColor = uInterface > 0.5 ? vec4(vColor.rgb, vColor.a * t.a) : vec4(mix(c, uFog, fog * fog), vColor.a);
 }
 )";
 
