@@ -80,10 +80,9 @@ WindowStart startWindow(const Options& options, bool hidden) {
         start.windowSeconds = since(t0);
         const auto t1 = Clock::now();
         start.renderer = std::make_unique<gfx::SceneRenderer>();
-        start.painter = std::make_unique<gfx::UiPainter>(atlas.get());
-        const gfx::Viewport vp = start.window->viewport();
-        start.renderer->warmUp(vp);
-        start.painter->warmUp(vp);
+        start.painter = std::make_unique<gfx::UiPainter>(atlas.get(), *start.renderer);
+        // The painter draws with the renderer's program: its warm-up covers the interface too.
+        start.renderer->warmUp(start.window->viewport());
         start.setupSeconds = since(t1);
     } catch (const std::exception&) {
         windowProblem = std::current_exception();
