@@ -599,6 +599,27 @@ void UiPainter::placePieces(size_t first, const Mat4& world) {
     for (size_t i = first; i < pieces_.size(); ++i) pieces_[i].m = world * pieces_[i].m;
 }
 
+namespace {
+
+// Wholly past one edge of the view: most pieces of a panel slid off the screen. Every piece costs the
+// software renderer the same set-up on the game's thread, drawn or not.
+bool outsideView(const Mat4& m) {
+    const Vec4 corners[4] = {m[3], m[3] + m[0], m[3] + m[0] + m[1], m[3] + m[1]};
+    for (const Vec4& c : corners)
+        if (c.w <= 0.0f) return false;  // crosses the camera's plane: left to the driver's clipping
+    for (int axis = 0; axis < 2; ++axis) {
+        bool below = true, above = true;
+        for (const Vec4& c : corners) {
+            below = below && c[axis] < -c.w;
+            above = above && c[axis] > c.w;
+        }
+        if (below || above) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void UiPainter::emit(size_t first, size_t end, const Mat4& matrix, bool lift) {
     for (size_t i = first; i < end; ++i) {
         const Piece& p = pieces_[i];
@@ -608,6 +629,7 @@ void UiPainter::emit(size_t first, size_t end, const Mat4& matrix, bool lift) {
             const float k = kLift + kLayerLift * static_cast<float>(p.layer);
             m = Mat4(Vec4(1, 0, 0, 0), Vec4(0, 1, 0, 0), Vec4(0, 0, 1, 0), Vec4(0, 0, -k, 1)) * m;
         }
+        if (outsideView(m)) continue;
         SceneRenderer::Instance& in = instances_.emplace_back();
         std::memcpy(in.model, glm::value_ptr(m), sizeof in.model);
         // In steps of 1/255 as the colour always was (the bytes of a vertex).
