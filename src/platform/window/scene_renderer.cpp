@@ -201,7 +201,8 @@ void pointAttributes(const Attribute (&table)[N], GLsizei stride, GLintptr base)
 
 }  // namespace
 
-SceneRenderer::SceneRenderer() : view_(CameraPose{}, Vec2(720.0f, 1280.0f)) {
+SceneRenderer::SceneRenderer(std::vector<std::vector<uint8_t>> textures)
+    : view_(CameraPose{}, Vec2(720.0f, 1280.0f)) {
     const std::string inputs = attributeDeclarations();
     program_ = buildProgram("scene", inputs + kVertex, kFragment);
     uViewProj_ = glGetUniformLocation(program_, "uViewProj");
@@ -230,7 +231,9 @@ SceneRenderer::SceneRenderer() : view_(CameraPose{}, Vec2(720.0f, 1280.0f)) {
     while ((kTextureSize >> levels) > 0) ++levels;
     glTexStorage3D(GL_TEXTURE_2D_ARRAY, levels, GL_RGBA8, kTextureSize, kTextureSize, layers);
     for (int l = 0; l < layers; ++l) {
-        std::vector<uint8_t> texels = paintTexture(l);
+        std::vector<uint8_t> texels = static_cast<size_t>(l) < textures.size()
+                                          ? std::move(textures[static_cast<size_t>(l)])
+                                          : paintTexture(l);
         int size = kTextureSize;
         for (int level = 0; level < levels; ++level) {
             glTexSubImage3D(GL_TEXTURE_2D_ARRAY, level, 0, 0, l, size, size, 1, GL_RGBA, GL_UNSIGNED_BYTE,

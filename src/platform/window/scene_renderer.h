@@ -24,6 +24,7 @@
 #include "platform/object.h"
 #include "platform/window/gl.h"
 #include "platform/window/pose.h"
+#include "platform/window/textures.h"
 
 namespace resort {
 class Scene;
@@ -71,8 +72,9 @@ struct RenderStats {
 
 class SceneRenderer {
   public:
-    // Needs the GL context current.
-    SceneRenderer();
+    // Needs the GL context current. `textures` are paintTextures(), which may have been painted on
+    // another thread while the context opened.
+    explicit SceneRenderer(std::vector<std::vector<uint8_t>> textures = paintTextures());
     ~SceneRenderer();
     SceneRenderer(const SceneRenderer&) = delete;
     SceneRenderer& operator=(const SceneRenderer&) = delete;
