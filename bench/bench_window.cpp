@@ -110,7 +110,7 @@ void BM_WindowFrame(benchmark::State& state) {
         config.hidden = true;
         rig.window = std::make_unique<gfx::Window>(config);
         rig.renderer = std::make_unique<gfx::SceneRenderer>();
-        rig.painter = std::make_unique<gfx::UiPainter>(kFont);
+        rig.painter = std::make_unique<gfx::UiPainter>(kFont, *rig.renderer);
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
         return;

@@ -6,6 +6,7 @@
 #include "app/autoplay.h"
 #include "core/game_manager.h"
 #include "customers/npc.h"
+#include "platform/navigation.h"
 #include "platform/scene.h"
 #include "player/hero.h"
 
@@ -32,6 +33,17 @@ bool burning(const ObjectRef& customer) {
     return npc && npc->isBurning();
 }
 
+// A shot flies to where the customer stood when it left the gun, so one walking by (most often away, to
+// the exit) is missed: only customers standing or lying still are worth the walk.
+constexpr float kStillSpeed = 0.3f;
+
+bool still(const ObjectRef& customer) {
+    const NavAgent* agent = customer ? customer->getComponent<NavAgent>() : nullptr;
+    if (!agent || !agent->enabled()) return true;
+    const Vec3 v = agent->velocity();
+    return v.x * v.x + v.z * v.z < kStillSpeed * kStillSpeed;
+}
+
 }  // namespace
 
 bool Autoplay::chooseGun(const Hero& hero, double now) {
@@ -39,7 +51,7 @@ bool Autoplay::chooseGun(const Hero& hero, double now) {
     ObjectRef nearest;
     float best = kCoolReach;
     for (const ObjectRef& c : gm_->customerList) {
-        if (!burning(c) || skipped(Task::cool, 0, now)) continue;
+        if (!burning(c) || !still(c) || skipped(Task::cool, 0, now)) continue;
         const float d = flat(pos, c->transform().position());
         if (d < best) {
             best = d;
@@ -69,7 +81,8 @@ bool Autoplay::chooseGun(const Hero& hero, double now) {
 
 bool Autoplay::gunFinished(const Hero& hero) const {
     if (goal_.task == Task::refill) return hero.waterAmount >= kTankFull;
-    if (goal_.task == Task::cool) return !burning(coolTarget_) || hero.waterAmount < hero.ShotCost();
+    if (goal_.task == Task::cool)
+        return !burning(coolTarget_) || !still(coolTarget_) || hero.waterAmount < hero.ShotCost();
     return true;
 }
 

@@ -134,7 +134,7 @@ int main() {
     try {
         g.canvas = std::make_unique<gfx::WebCanvas>("#canvas", options.width, options.height);
         g.renderer = std::make_unique<gfx::SceneRenderer>();
-        g.painter = std::make_unique<gfx::UiPainter>(kFont);
+        g.painter = std::make_unique<gfx::UiPainter>(kFont, *g.renderer);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "resort: %s\n", e.what());
         web::showNotice(std::string("The game cannot be shown in this browser: ") + e.what() + ".");

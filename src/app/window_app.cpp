@@ -68,6 +68,7 @@ WindowStart startWindow(const Options& options, bool hidden) {
     });
     // The interface's atlas is CPU work too: painted while this thread opens the window.
     auto atlas = std::async(std::launch::async, [] { return gfx::bakeUiAtlas(kFont); });
+    auto textures = std::async(std::launch::async, [] { return gfx::paintTextures(); });
     WindowStart start;
     std::exception_ptr windowProblem;
     try {
@@ -79,11 +80,10 @@ WindowStart startWindow(const Options& options, bool hidden) {
         start.window = std::make_unique<gfx::Window>(config);
         start.windowSeconds = since(t0);
         const auto t1 = Clock::now();
-        start.renderer = std::make_unique<gfx::SceneRenderer>();
-        start.painter = std::make_unique<gfx::UiPainter>(atlas.get());
-        const gfx::Viewport vp = start.window->viewport();
-        start.renderer->warmUp(vp);
-        start.painter->warmUp(vp);
+        start.renderer = std::make_unique<gfx::SceneRenderer>(textures.get());
+        start.painter = std::make_unique<gfx::UiPainter>(atlas.get(), *start.renderer);
+        // The painter draws with the renderer's program: its warm-up covers the interface too.
+        start.renderer->warmUp(start.window->viewport());
         start.setupSeconds = since(t1);
     } catch (const std::exception&) {
         windowProblem = std::current_exception();

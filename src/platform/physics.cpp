@@ -42,6 +42,7 @@ Filter filterOf(bool trigger, bool still) {
     return trigger ? Filter{kSensor, kAll} : Filter{kSolid, kDynamic | kSensor | kStillSensor};
 }
 constexpr float kMinExtent = 1e-4f;
+constexpr btScalar kBroadphaseMargin = 0.5f;
 
 btVector3 toBt(const Vec3& v) {
     return {v.x, v.y, v.z};
@@ -64,6 +65,18 @@ class Dispatcher : public btCollisionDispatcher {
         if (!a->hasContactResponse() || !b->hasContactResponse()) return false;
         return btCollisionDispatcher::needsCollision(a, b);
     }
+    // Only a pair with a dynamic body can make contacts: solids of the other groups never pair with
+    // each other, and the near callback turns every pair with a trigger away. The rest, most of the
+    // pairs, are passed over here without a call each; those left go through in the same order.
+    void dispatchAllCollisionPairs(btOverlappingPairCache* cache, const btDispatcherInfo& info,
+                                   btDispatcher*) override {
+        btBroadphasePairArray& pairs = cache->getOverlappingPairArray();
+        for (int i = 0; i < pairs.size(); ++i) {
+            btBroadphasePair& pair = pairs[i];
+            if ((pair.m_pProxy0->m_collisionFilterGroup | pair.m_pProxy1->m_collisionFilterGroup) & kDynamic)
+                getNearCallback()(pair, *this, info);
+        }
+    }
 };
 
 // Most pairs in the world have a trigger; they are turned away before Bullet readies a narrowphase.
@@ -73,6 +86,155 @@ void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, con
     if (!a->hasContactResponse() || !b->hasContactResponse()) return;
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
+
+// Closest points of the segment a-b and the box of half extents h about the origin. Returns the squared
+// distance (0 when they meet) with the segment's parameter and the box's point. Along the segment the
+// squared distance is a quadratic between the parameters where the segment crosses a face's plane, so
+// the least of each piece's minima is the answer.
+btScalar segmentBoxClosest(const btVector3& a, const btVector3& b, const btVector3& h, btScalar& tOut,
+                           btVector3& onBox) {
+    const btVector3 d = b - a;
+    btScalar cuts[8];
+    int n = 0;
+    cuts[n++] = 0;
+    cuts[n++] = 1;
+    for (int i = 0; i < 3; ++i) {
+        if (d[i] == 0) continue;
+        for (const btScalar face : {-h[i], h[i]}) {
+            const btScalar t = (face - a[i]) / d[i];
+            if (t > 0 && t < 1) cuts[n++] = t;
+        }
+    }
+    for (int i = 1; i < n; ++i)  // a handful: insertion order
+        for (int j = i; j > 0 && cuts[j] < cuts[j - 1]; --j) std::swap(cuts[j], cuts[j - 1]);
+    btScalar best = BT_LARGE_FLOAT;
+    tOut = 0;
+    for (int k = 0; k + 1 < n; ++k) {
+        const btScalar t0 = cuts[k];
+        const btScalar t1 = cuts[k + 1];
+        // Within the piece each axis lies below, inside or above the box's slab throughout.
+        const btVector3 mid = a + d * (btScalar(0.5) * (t0 + t1));
+        btScalar num = 0, den = 0;
+        btVector3 face(0, 0, 0);
+        bool outside[3];
+        for (int i = 0; i < 3; ++i) {
+            outside[i] = mid[i] < -h[i] || mid[i] > h[i];
+            if (!outside[i]) continue;
+            face[i] = mid[i] < -h[i] ? -h[i] : h[i];
+            num += d[i] * (face[i] - a[i]);
+            den += d[i] * d[i];
+        }
+        const btScalar t = den > 0 ? btMin(btMax(num / den, t0), t1) : t0;
+        const btVector3 p = a + d * t;
+        btScalar dist = 0;
+        for (int i = 0; i < 3; ++i)
+            if (outside[i]) dist += (p[i] - face[i]) * (p[i] - face[i]);
+        if (dist < best) {
+            best = dist;
+            tOut = t;
+        }
+    }
+    const btVector3 p = a + d * tOut;
+    for (int i = 0; i < 3; ++i) onBox[i] = btMin(btMax(p[i], -h[i]), h[i]);
+    return best;
+}
+
+// Contacts of a capsule body on a box (the hero on the ground) without GJK: the closest points of the
+// capsule's segment and the box's core, both rounded by their margins, are found exactly in closed form,
+// where GJK's support steps cost several times more on every step of a walk. One point a step goes to
+// the pair's persistent manifold, which gathers and ages them as Bullet's own convex pair does.
+class CapsuleBoxAlgorithm : public btActivatingCollisionAlgorithm {
+  public:
+    CapsuleBoxAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* w0,
+                        const btCollisionObjectWrapper* w1)
+        : btActivatingCollisionAlgorithm(ci, w0, w1) {}
+    ~CapsuleBoxAlgorithm() override {
+        if (manifold_) m_dispatcher->releaseManifold(manifold_);
+    }
+
+    void processCollision(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1,
+                          const btDispatcherInfo&, btManifoldResult* out) override {
+        const bool capsuleFirst = w0->getCollisionShape()->getShapeType() == CAPSULE_SHAPE_PROXYTYPE;
+        const btCollisionObjectWrapper* capW = capsuleFirst ? w0 : w1;
+        const btCollisionObjectWrapper* boxW = capsuleFirst ? w1 : w0;
+        if (!manifold_)
+            manifold_ = m_dispatcher->getNewManifold(w0->getCollisionObject(), w1->getCollisionObject());
+        out->setPersistentManifold(manifold_);
+
+        const auto* cap = static_cast<const btCapsuleShape*>(capW->getCollisionShape());
+        const auto* box = static_cast<const btBoxShape*>(boxW->getCollisionShape());
+        const btTransform& bx = boxW->getWorldTransform();
+        const btTransform& cx = capW->getWorldTransform();
+        btVector3 half(0, 0, 0);
+        half[cap->getUpAxis()] = cap->getHalfHeight();
+        const btVector3 axis = cx.getBasis() * half;
+        const btVector3 a = bx.invXform(cx.getOrigin() - axis);
+        const btVector3 b = bx.invXform(cx.getOrigin() + axis);
+        const btVector3 h = box->getHalfExtentsWithoutMargin().absolute();
+        const btScalar radius = cap->getRadius();
+        const btScalar margin = box->getMargin();
+
+        btScalar t = 0;
+        btVector3 onBox;
+        const btScalar dist2 = segmentBoxClosest(a, b, h, t, onBox);
+        btVector3 normal;     // from the box to the capsule, in the box's space
+        btVector3 onSegment;  // the capsule's point nearest the box, on its segment
+        btScalar depth;
+        if (dist2 > 0) {
+            const btScalar dist = btSqrt(dist2);
+            onSegment = a + (b - a) * t;
+            normal = (onSegment - onBox) / dist;
+            depth = dist - radius - margin;
+        } else {
+            // The segment runs into the core: out along the face axis that frees it soonest.
+            btScalar least = BT_LARGE_FLOAT;
+            for (int i = 0; i < 3; ++i)
+                for (const btScalar side : {btScalar(-1), btScalar(1)}) {
+                    const btVector3& deepest = (a[i] * side < b[i] * side) ? a : b;
+                    const btScalar push = h[i] - side * deepest[i];
+                    if (push < least) {
+                        least = push;
+                        normal = btVector3(0, 0, 0);
+                        normal[i] = side;
+                        onSegment = deepest;
+                        onBox = deepest;
+                        onBox[i] = side * h[i];
+                    }
+                }
+            depth = -(least + radius + margin);
+        }
+        if (depth < manifold_->getContactBreakingThreshold()) {
+            const btVector3 n = bx.getBasis() * normal;
+            // The normal points at the first body of the pair from the second, the point lies on the second.
+            if (capsuleFirst)
+                out->addContactPoint(n, bx(onBox) + n * margin, depth);
+            else
+                out->addContactPoint(-n, bx(onSegment) - n * radius, depth);
+        }
+        out->refreshContactPoints();
+    }
+
+    btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,
+                                   btManifoldResult*) override {
+        return 1;
+    }
+
+    void getAllContactManifolds(btManifoldArray& manifolds) override {
+        if (manifold_) manifolds.push_back(manifold_);
+    }
+
+    struct CreateFunc : btCollisionAlgorithmCreateFunc {
+        btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
+                                                       const btCollisionObjectWrapper* w0,
+                                                       const btCollisionObjectWrapper* w1) override {
+            void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(CapsuleBoxAlgorithm));
+            return new (mem) CapsuleBoxAlgorithm(ci, w0, w1);
+        }
+    };
+
+  private:
+    btPersistentManifold* manifold_ = nullptr;
+};
 
 // Every collider shape here is a convex core (a point, a segment or a shrunken box) grown by its margin.
 // Most pairs a zone tests are a walker and a box well inside or well clear of each other, which the
@@ -97,6 +259,33 @@ bool segmentMeetsBox(const btVector3& p0, const btVector3& p1, const btVector3& 
         t0 = std::max(t0, lo);
         t1 = std::min(t1, hi);
         if (t0 > t1) return false;
+    }
+    return true;
+}
+
+// Whether two sharp boxes meet: `a` (half extents, none when negative) about the origin on the axes, and
+// `b` about `t`, turned by `r` (its axes in a's frame as columns). No axis among the faces' normals and
+// the edges' cross products parts them. The test is exact up to the small slack that keeps nearly
+// parallel edges from making a separating axis of a near-zero one.
+bool boxesMeet(const btVector3& a, const btVector3& b, const btMatrix3x3& r, const btVector3& t) {
+    if (!(a.x() >= 0 && a.y() >= 0 && a.z() >= 0)) return false;
+    btScalar ar[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) ar[i][j] = std::abs(r[i][j]) + btScalar(1e-6);
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(t[i]) > a[i] + b[0] * ar[i][0] + b[1] * ar[i][1] + b[2] * ar[i][2]) return false;
+    for (int j = 0; j < 3; ++j) {
+        const btScalar d = t[0] * r[0][j] + t[1] * r[1][j] + t[2] * r[2][j];
+        if (std::abs(d) > a[0] * ar[0][j] + a[1] * ar[1][j] + a[2] * ar[2][j] + b[j]) return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+        for (int j = 0; j < 3; ++j) {
+            const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+            const btScalar ra = a[i1] * ar[i2][j] + a[i2] * ar[i1][j];
+            const btScalar rb = b[j1] * ar[i][j2] + b[j2] * ar[i][j1];
+            if (std::abs(t[i2] * r[i1][j] - t[i1] * r[i2][j]) > ra + rb) return false;
+        }
     }
     return true;
 }
@@ -150,15 +339,31 @@ Verdict boxAgainst(const btCollisionObject& box, const btCollisionObject& other)
     // other's core well inside this one's. Past that, only cores plainly apart are judged by the margins.
     const btScalar deep = btScalar(0.02) + band;
     if (segmentMeetsBox(p0, p1, core - btVector3(deep, deep, deep))) return Verdict::Touching;
-    if (boxes || segmentMeetsBox(p0, p1, core + btVector3(band, band, band))) return Verdict::Unsure;
-    const btScalar reach = inner + margin - band;  // points this close to the core are in the box
-    for (int i = 0; i < 3; ++i) {
-        btVector3 grown = core;
-        grown[i] += reach;
-        if (segmentMeetsBox(p0, p1, grown)) return Verdict::Touching;
+    if (boxes) {
+        // A zone and a walker's body straddling its side: the boxes' axes settle most such pairs. Cores
+        // that meet beyond the band touch; cores apart by more than both margins along an axis do not;
+        // cores apart but within both margins grown square-wise (a box within the rounded one) touch.
+        const auto* b = static_cast<const btBoxShape*>(shape);
+        const btVector3 other = b->getHalfExtentsWithoutMargin().absolute();
+        const btMatrix3x3 r = bx.getBasis().transposeTimes(ox.getBasis());
+        const btScalar both = margin + b->getMargin();
+        const auto grown = [&](btScalar g) { return core + btVector3(g, g, g); };
+        if (!boxesMeet(grown(both + band), other, r, p0)) return Verdict::Apart;
+        if (boxesMeet(grown(-band), other, r, p0)) return Verdict::Touching;
+        const btScalar square = both / btSqrt(btScalar(3)) - band;
+        if (!boxesMeet(grown(band), other, r, p0) && boxesMeet(grown(square), other, r, p0))
+            return Verdict::Touching;
+        return Verdict::Unsure;
     }
-    const btScalar corner = reach / btSqrt(btScalar(3));
-    if (segmentMeetsBox(p0, p1, core + btVector3(corner, corner, corner))) return Verdict::Touching;
+    if (segmentMeetsBox(p0, p1, core + btVector3(band, band, band))) return Verdict::Unsure;
+    // The cores are apart: the shapes touch when the cores' distance, found exactly, is within both
+    // rounding radii.
+    btScalar t = 0;
+    btVector3 onBox;
+    const btScalar distance = btSqrt(segmentBoxClosest(p0, p1, core, t, onBox));
+    const btScalar reach = inner + margin;
+    if (distance < reach - band) return Verdict::Touching;
+    if (distance > reach + band) return Verdict::Apart;
     return Verdict::Unsure;
 }
 
@@ -362,6 +567,7 @@ Rigidbody* nearestBody(const Transform& t) {
 struct Physics::Impl {
     Scene* scene;
     std::unique_ptr<btDefaultCollisionConfiguration> config;
+    CapsuleBoxAlgorithm::CreateFunc capsuleBox;
     std::unique_ptr<Dispatcher> dispatcher;
     std::unique_ptr<btDbvtBroadphase> broadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
@@ -390,10 +596,17 @@ struct Physics::Impl {
         config = std::make_unique<btDefaultCollisionConfiguration>();
         dispatcher = std::make_unique<Dispatcher>(config.get());
         dispatcher->setNearCallback(&nearCallback);
+        dispatcher->registerCollisionCreateFunc(CAPSULE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &capsuleBox);
+        dispatcher->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE, &capsuleBox);
         broadphase = std::make_unique<btDbvtBroadphase>();
-        // Hundreds of walkers move every step: one pass of the moved boxes' tree against the rest, once a
-        // step, finds their pairs for less than a search of the world for each box as it moves.
-        broadphase->m_deferedcollide = true;
+        // A moving box keeps its place in the broadphase's tree until it leaves its fattened box, and is
+        // paired against the world only then. Fattened by Bullet's default of 5 cm, a walker left it every
+        // other step, so one pass of the moved boxes' tree against the rest, once a step, was cheaper;
+        // fattened by half a metre it stays well over a dozen steps at walking pace, and pairing the few
+        // that leave as they leave costs less than that pass. Stale pairs cost the overlap test only the
+        // look at the boxes as they are now.
+        gDbvtMargin = kBroadphaseMargin;
+        broadphase->m_deferedcollide = false;
         solver = std::make_unique<btSequentialImpulseConstraintSolver>();
         world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
                                                           config.get());
@@ -431,10 +644,14 @@ struct Physics::Impl {
         // A resting body does not notice its support going away by itself.
         if (s.object->hasContactResponse())
             for (int32_t idx : dynamics) slots[idx].object->activate(true);
-        if (auto* rb = btRigidBody::upcast(s.object.get()))
+        if (auto* rb = btRigidBody::upcast(s.object.get())) {
             world->removeRigidBody(rb);
-        else
-            world->removeCollisionObject(s.object.get());
+        } else {
+            btBroadphaseProxy* proxy = s.object->getBroadphaseHandle();
+            broadphase->getOverlappingPairCache()->cleanProxyFromPairs(proxy, dispatcher.get());
+            broadphase->destroyProxy(proxy, dispatcher.get());
+            s.object->setBroadphaseHandle(nullptr);
+        }
         if (s.kind == Kind::Dynamic) {
             const int32_t idx = static_cast<int32_t>(&s - slots.data());
             dynamics.erase(std::remove(dynamics.begin(), dynamics.end(), idx), dynamics.end());
@@ -497,7 +714,13 @@ struct Physics::Impl {
                                    (trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
             obj->setUserIndex(idx);
             const Filter f = filterOf(trigger, s.still);
-            world->addCollisionObject(obj.get(), f.group, f.mask);
+            // Only in the broadphase, not in the world's list of objects: Bullet walks that list several
+            // times a step (bounds, islands, activation) for what moves under its own power, and a static
+            // collider is found through its pairs, rays and queries all the same.
+            btVector3 lo, hi;
+            s.shape->getAabb(pose, lo, hi);
+            obj->setBroadphaseHandle(broadphase->createProxy(lo, hi, s.shape->getShapeType(), obj.get(),
+                                                             f.group, f.mask, dispatcher.get()));
             obj->setActivationState(ISLAND_SLEEPING);
             s.object = std::move(obj);
         } else {
@@ -962,11 +1185,7 @@ void Physics::simulate(float dt) {
     w.world->stepSimulation(dt, 0, dt);
     // Colliders carried by a moved body (children) follow it before overlaps are tested. No game code has
     // run since the full sync, so only poses can have changed.
-    // The few boxes moved after the step are paired as they move; a second pass of the whole broadphase
-    // would also age every box twice a step and shuffle them between its trees.
-    w.broadphase->m_deferedcollide = false;
     if (w.writeBack()) w.syncMoved();
-    w.broadphase->m_deferedcollide = true;
     w.findOverlaps();
     w.buildEvents();
 }

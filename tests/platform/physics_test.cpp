@@ -203,6 +203,12 @@ TEST_F(PhysicsTest, OverlapIsExactAtTheEdgeOfEveryPairOfShapes) {
         {"box edge on a rounded edge", 0, Box, Vec3(1.92f + 0.07f * d2, 1.92f + 0.07f * d2, 0), 0, 2, true},
         {"box edge by a rounded edge", 0, Box, Vec3(1.92f + 0.09f * d2, 1.92f + 0.09f * d2, 0), 0, 2, false},
         {"box round the whole zone", 0, Box, Vec3(0.3f, 0, 0), 10, 4, true},
+        {"box straddling the face", 0, Box, Vec3(1.0f, 0.3f, 0), 20, 1, true},
+        {"turned box across a turned zone's corner", 30, Box, Vec3(1.1f, 0, 1.1f), 45, 1, true},
+        {"turned box clear of the corner", 0, Box, Vec3(1.5f, 0, 1.5f), 45, 1, false},
+        {"box face within both margins", 0, Box, Vec3(1.49f, 0.2f, 0), 0, 1, true},
+        {"box face past both margins", 0, Box, Vec3(1.51f, 0.2f, 0), 0, 1, false},
+        {"box edge reaching over the zone's edge", 0, Box, Vec3(1.2f, 1.2f, 0), 45, 1, true},
     };
     std::vector<std::string> expected;
     for (size_t i = 0; i < std::size(cases); ++i) {

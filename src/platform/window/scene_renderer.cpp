@@ -29,8 +29,8 @@ uniform float uTime;
 uniform mat4 uLight;
 out vec2 vUv;
 // What is the same at every vertex of an instance is flat: it costs the software renderer no
-// interpolation, neither in each triangle's set-up nor at each pixel. Its colour comes as 2 * colour - 2
-// (see the texture's tint); the layer as the texture's layer, the water's sway and whether it is water.
+// interpolation, neither in each triangle's set-up nor at each pixel. The layer comes as the texture's
+// layer, the water's sway and whether it is water.
 flat out vec4 vColor;
 out vec3 vWorld;
 // Where the point falls in the shadow map (texture space, the comparison's bias included): an affine
@@ -51,7 +51,7 @@ void main() {
     vLight = vec2(n.y * 0.5 + 0.5, clamp(dot(n, uSunDir) * 0.75 + 0.25, 0.0, 1.0));
     // Water drifts along v; the shift is the same over the instance, so it is added here, not per pixel.
     vUv = aUv * iST.xy + iST.zw + vec2(0.0, iMisc.z * uTime * 0.06);
-    vColor = vec4(iColor.rgb * 2.0 - 2.0, iColor.a);
+    vColor = iColor;
     vWorld = w.xyz;
     vShadow = (uLight * w).xyz;
     vLayer = vec3(iMisc.x, iMisc.z * -0.16, iMisc.z);
@@ -74,6 +74,8 @@ uniform vec3 uFog;
 uniform vec2 uFogRange;
 uniform float uTime;
 uniform float uShadowLight;
+// 1 while the interface painter draws with this program (see SceneRenderer::drawInterface).
+uniform float uInterface;
 in vec2 vUv;
 flat in vec4 vColor;
 in vec3 vWorld;
@@ -87,7 +89,7 @@ void main() {
     float q = fract(vWorld.z * 0.0318310 + uTime * 0.0795775) * 2.0 - 1.0;
     vec4 t = texture(uTex, vec3(vUv.x + q * (1.0 - abs(q)) * vLayer.y, vUv.y, vLayer.x));
     // The texture's alpha says how much of the instance's colour tints it.
-    vec3 base = t.rgb * (vColor.rgb * t.a + 2.0);
+    vec3 base = t.rgb * ((vColor.rgb * 2.0 - 2.0) * t.a + 2.0);
     // The map's border is never drawn on, so whatever lies outside it reads as lit.
     float shade = texture(uShadowMap, vShadow);
     vec3 ambient = mix(uGround, uSky, vLight.x);
@@ -104,7 +106,9 @@ void main() {
     c += uSunColor * ((s32 * s8 * 0.6 + glint * 0.12) * vLayer.z);
     // Fog over the squared distance, which the highlight has already worked out.
     float fog = clamp(d2 * uFogRange.x + uFogRange.y, 0.0, 1.0);
-    outColor = vec4(mix(c, uFog, fog * fog), vColor.a);
+    // The interface: its colour as given, its alpha times the atlas's mask. A second program for it
+    // would cost a software renderer some 100 ms to build at start-up.
+    outColor = uInterface > 0.5 ? vec4(vColor.rgb, vColor.a * t.a) : vec4(mix(c, uFog, fog * fog), vColor.a);
 }
 )";
 
@@ -201,7 +205,8 @@ void pointAttributes(const Attribute (&table)[N], GLsizei stride, GLintptr base)
 
 }  // namespace
 
-SceneRenderer::SceneRenderer() : view_(CameraPose{}, Vec2(720.0f, 1280.0f)) {
+SceneRenderer::SceneRenderer(std::vector<std::vector<uint8_t>> textures)
+    : view_(CameraPose{}, Vec2(720.0f, 1280.0f)) {
     const std::string inputs = attributeDeclarations();
     program_ = buildProgram("scene", inputs + kVertex, kFragment);
     uViewProj_ = glGetUniformLocation(program_, "uViewProj");
@@ -230,7 +235,9 @@ SceneRenderer::SceneRenderer() : view_(CameraPose{}, Vec2(720.0f, 1280.0f)) {
     while ((kTextureSize >> levels) > 0) ++levels;
     glTexStorage3D(GL_TEXTURE_2D_ARRAY, levels, GL_RGBA8, kTextureSize, kTextureSize, layers);
     for (int l = 0; l < layers; ++l) {
-        std::vector<uint8_t> texels = paintTexture(l);
+        std::vector<uint8_t> texels = static_cast<size_t>(l) < textures.size()
+                                          ? std::move(textures[static_cast<size_t>(l)])
+                                          : paintTexture(l);
         int size = kTextureSize;
         for (int level = 0; level < levels; ++level) {
             glTexSubImage3D(GL_TEXTURE_2D_ARRAY, level, 0, 0, l, size, size, 1, GL_RGBA, GL_UNSIGNED_BYTE,
@@ -305,6 +312,7 @@ SceneRenderer::SceneRenderer() : view_(CameraPose{}, Vec2(720.0f, 1280.0f)) {
     sphereMesh_ = meshByName_.at("sphere");
     for (const char* flat : {"plane", "disc"})
         meshes_[static_cast<size_t>(meshByName_.at(flat))].drawLast = true;
+    setUpInterface();
     reportGlError("renderer set-up");
 }
 
@@ -315,6 +323,7 @@ SceneRenderer::~SceneRenderer() {
         glDeleteBuffers(1, &m.ebo);
     }
     glDeleteBuffers(1, &instanceVbo_);
+    glDeleteBuffers(1, &interfaceVbo_);
     glDeleteFramebuffers(1, &shadowFbo_);
     glDeleteTextures(1, &shadowTex_);
     if (stillShadowFbo_) glDeleteFramebuffers(1, &stillShadowFbo_);
@@ -1041,12 +1050,64 @@ void SceneRenderer::warmUp(const Viewport& vp) {
     bindMainPass();
     drawOpaqueInChunks();
     drawSeeThroughAndFinish();
+    // The interface's way in, with the scene's texture for the atlas (the same kind of texture).
+    drawInterface(textures_, std::vector<Instance>(1));
     for (auto* set : {&opaque_, &transparent_, &still_, &fresh_})
         for (Batch& b : *set) b.items.clear();
     // The still scenery's shadows are drawn from the scene in the first frame.
     stillValid_ = false;
     stats_ = {};
     reportGlError("renderer warm-up");
+}
+
+void SceneRenderer::setUpInterface() {
+    MeshData square;
+    square.positions = {Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(1, 1, 0), Vec3(0, 1, 0)};
+    square.normals.assign(4, Vec3(0, 0, 1));
+    square.uvs = {Vec2(0, 0), Vec2(1, 0), Vec2(1, 1), Vec2(0, 1)};
+    // At blend weight 1 the fourth corner moves onto the third, and the second half has no area.
+    square.blendShapes.push_back({"triangle", {Vec3(0), Vec3(0), Vec3(0), Vec3(1, 0, 0)}});
+    square.indices = {0, 1, 2, 0, 2, 3};
+    // A mesh like the others, so that the warm-up takes its arrays to the layout they keep.
+    quadMesh_ = uploadMesh({}, square, {}, false, 1.0f);
+    glGenBuffers(1, &interfaceVbo_);
+    uInterface_ = glGetUniformLocation(program_, "uInterface");
+}
+
+void SceneRenderer::drawInterface(GLuint atlas, const std::vector<Instance>& pieces) {
+    if (pieces.empty()) return;
+    // The main pass's blend and depth state. Faces are not culled: the driver does not build culling
+    // into the program, and a piece turned or mirrored may face either way.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(program_);
+    glUniform1i(uTex_, 0);
+    glUniform1i(uShadowMap_, 1);
+    glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, glm::value_ptr(Mat4(1.0f)));
+    glUniform1f(uInterface_, 1.0f);
+    // The shadow map stays on its unit: the program is built for the textures it samples.
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowTex_);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, atlas);
+    const auto bytes = static_cast<GLsizeiptr>(pieces.size() * sizeof(Instance));
+    glBindBuffer(GL_ARRAY_BUFFER, interfaceVbo_);
+    if (bytes > interfaceCapacity_) interfaceCapacity_ = std::max<GLsizeiptr>(bytes + bytes / 2, 16 * 1024);
+    glBufferData(GL_ARRAY_BUFFER, interfaceCapacity_, nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, pieces.data());
+    const Mesh& square = meshes_[static_cast<size_t>(quadMesh_)];
+    glBindVertexArray(square.vao);
+    pointAttributes(kInstanceAttributes, sizeof(Instance), 0);
+    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(square.parts[0].second), GL_UNSIGNED_INT,
+                            nullptr, static_cast<GLsizei>(pieces.size()));
+    glUniform1f(uInterface_, 0.0f);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, textures_);
+    glBindVertexArray(0);
+    glDisable(GL_BLEND);
 }
 
 }  // namespace resort::gfx

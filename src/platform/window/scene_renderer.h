@@ -24,6 +24,7 @@
 #include "platform/object.h"
 #include "platform/window/gl.h"
 #include "platform/window/pose.h"
+#include "platform/window/textures.h"
 
 namespace resort {
 class Scene;
@@ -71,8 +72,9 @@ struct RenderStats {
 
 class SceneRenderer {
   public:
-    // Needs the GL context current.
-    SceneRenderer();
+    // Needs the GL context current. `textures` are paintTextures(), which may have been painted on
+    // another thread while the context opened.
+    explicit SceneRenderer(std::vector<std::vector<uint8_t>> textures = paintTextures());
     ~SceneRenderer();
     SceneRenderer(const SceneRenderer&) = delete;
     SceneRenderer& operator=(const SceneRenderer&) = delete;
@@ -108,6 +110,15 @@ class SceneRenderer {
         float st[4];
         float misc[4];  // texture layer, blend weight, water, casts no shadow
     };
+
+    // The interface painter draws through here, with this renderer's program, vertex layout and drawing
+    // state, so that a software renderer builds nothing more for it. A piece is an instance of a unit
+    // square in x-y whose model matrix takes it straight to clip space, with its colour, its rectangle of
+    // the atlas in `st` (as a mesh's tiling and offset), and misc[1] 1 to keep only the square's half
+    // below its diagonal (a triangle: corners (0,0), (1,0), (1,1)). `atlas` is a one-layer RGBA8 array
+    // texture with the scene's sampler settings, its alpha the mask. Drawn blended, depth tested and
+    // depth written, in order.
+    void drawInterface(GLuint atlas, const std::vector<Instance>& pieces);
 
   private:
     struct Mesh {
@@ -201,6 +212,12 @@ class SceneRenderer {
     static constexpr uint64_t kMaxFreshFrames = 300;
     uint64_t freshSince_ = 0;  // the frame the first of the waiting casters came to rest; 0: none wait
     void bindInstances(const Mesh& mesh, GLintptr offset);
+    // The interface's unit square and its own instance buffer (see drawInterface).
+    void setUpInterface();
+    int quadMesh_ = -1;
+    GLuint interfaceVbo_ = 0;
+    GLsizeiptr interfaceCapacity_ = 0;
+    GLint uInterface_ = -1;
 
     GLuint program_ = 0, shadowProgram_ = 0;
     GLint uViewProj_ = -1, uLight_ = -1, uTime_ = -1, uSunDir_ = -1, uSunReflect_ = -1, uSunColor_ = -1,

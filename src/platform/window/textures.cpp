@@ -164,4 +164,10 @@ std::vector<uint8_t> paintTexture(int layer) {
     return out;
 }
 
+std::vector<std::vector<uint8_t>> paintTextures() {
+    std::vector<std::vector<uint8_t>> layers;
+    for (size_t l = 0; l < kNames.size(); ++l) layers.push_back(paintTexture(static_cast<int>(l)));
+    return layers;
+}
+
 }  // namespace resort::gfx

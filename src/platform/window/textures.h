@@ -19,6 +19,8 @@ const std::vector<const char*>& textureNames();
 int textureLayer(std::string_view name);
 // RGBA8 texels of one layer, kTextureSize squared, rows from v = 0.
 std::vector<uint8_t> paintTexture(int layer);
+// Every layer in order. No GL: it can be made on another thread while the window and its context open.
+std::vector<std::vector<uint8_t>> paintTextures();
 // Layers whose surface moves by itself (water): the shader animates them.
 bool isWaterLayer(int layer);
 

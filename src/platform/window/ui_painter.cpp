@@ -28,27 +28,15 @@ constexpr int kFirstChar = 32, kCharCount = 95;
 constexpr int kSpriteY = 512, kSpriteSize = 128;
 constexpr int kDiscX = 0, kRingX = 128, kArrowX = 256, kSolidX = 384;
 
-const char* kVertex = R"(
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec2 aUv;
-layout(location = 2) in vec4 aColor;
-uniform mat4 uMatrix;
-out vec2 vUv;
-out vec4 vColor;
-void main() {
-    vUv = aUv;
-    vColor = aColor;
-    gl_Position = uMatrix * vec4(aPos, 1.0);
-}
-)";
+// Later layers of one thing in the world, and the whole of it, sit this much nearer in depth (of the -1..1
+// range): the pieces write depth, so a text must come out over its own shadow and a label over what it
+// lies on. About a centimetre at 20 m.
+constexpr float kLift = 2e-5f, kLayerLift = 2e-6f;
+constexpr float kHalfPi = 1.5707963f;
 
-const char* kFragment = R"(
-uniform mediump sampler2D uAtlas;
-in vec2 vUv;
-in vec4 vColor;
-out vec4 outColor;
-void main() { outColor = vec4(vColor.rgb, vColor.a * texture(uAtlas, vUv).r); }
-)";
+uint8_t toByte(float f) {
+    return static_cast<uint8_t>(std::clamp(f, 0.0f, 1.0f) * 255.0f);
+}
 
 Vec2 atlasUv(float x, float y) {
     return Vec2(x / kAtlas, y / kAtlas);
@@ -123,79 +111,67 @@ UiAtlas bakeUiAtlas(const std::string& fontPath) {
     const float scale = stbtt_ScaleForPixelHeight(&info, kBakePx);
     out.ascent = static_cast<float>(ascent) * scale;
     paintSprites(atlas);
-    // Mipmaps made here: the driver's own generation costs a shader compile at start-up.
+    // Mipmaps made here: the driver's own generation costs a shader compile at start-up. Each level as
+    // white texels with the mask for alpha: the scene's kind of texture, which its program samples.
+    auto rgba = [](const std::vector<uint8_t>& mask) {
+        std::vector<uint8_t> texels(mask.size() * 4, 255);
+        for (size_t i = 0; i < mask.size(); ++i) texels[i * 4 + 3] = mask[i];
+        return texels;
+    };
     for (int size = kAtlas; size > 1; size /= 2) {
         std::vector<uint8_t> half = halveTexels(atlas, size, size, 1);
-        out.levels.push_back(std::move(atlas));
+        out.levels.push_back(rgba(atlas));
         atlas = std::move(half);
     }
-    out.levels.push_back(std::move(atlas));
+    out.levels.push_back(rgba(atlas));
     return out;
 }
 
-UiPainter::UiPainter(const std::string& fontPath) : UiPainter(bakeUiAtlas(fontPath)) {}
+UiPainter::UiPainter(const std::string& fontPath, SceneRenderer& renderer)
+    : UiPainter(bakeUiAtlas(fontPath), renderer) {}
 
-UiPainter::UiPainter(UiAtlas atlas)
-    : fontData_(std::move(atlas.fontData)), bakedChars_(std::move(atlas.bakedChars)), ascent_(atlas.ascent) {
+UiPainter::UiPainter(UiAtlas atlas, SceneRenderer& renderer)
+    : renderer_(renderer),
+      fontData_(std::move(atlas.fontData)),
+      bakedChars_(std::move(atlas.bakedChars)),
+      ascent_(atlas.ascent) {
+    glActiveTexture(GL_TEXTURE0);
     glGenTextures(1, &atlas_);
-    glBindTexture(GL_TEXTURE_2D, atlas_);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, atlas_);
+    glTexStorage3D(GL_TEXTURE_2D_ARRAY, static_cast<GLsizei>(atlas.levels.size()), GL_RGBA8, kAtlas, kAtlas,
+                   1);
     for (size_t level = 0, size = kAtlas; level < atlas.levels.size();
          ++level, size = std::max<size_t>(1, size / 2))
-        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_R8, static_cast<GLsizei>(size),
-                     static_cast<GLsizei>(size), 0, GL_RED, GL_UNSIGNED_BYTE, atlas.levels[level].data());
-    // One mipmap level per pixel, not a blend of two: the software renderer's program for it is smaller
-    // and builds faster at start-up, and text drawn from a 64-pixel bake looks the same.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-
-    program_ = buildProgram("ui", kVertex, kFragment);
-    uMatrix_ = glGetUniformLocation(program_, "uMatrix");
-    glGenVertexArrays(1, &vao_);
-    glBindVertexArray(vao_);
-    glGenBuffers(1, &vbo_);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                          reinterpret_cast<void*>(offsetof(Vertex, x)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                          reinterpret_cast<void*>(offsetof(Vertex, u)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
-                          reinterpret_cast<void*>(offsetof(Vertex, rgba)));
-    glBindVertexArray(0);
+        glTexSubImage3D(GL_TEXTURE_2D_ARRAY, static_cast<GLint>(level), 0, 0, 0, static_cast<GLsizei>(size),
+                        static_cast<GLsizei>(size), 1, GL_RGBA, GL_UNSIGNED_BYTE, atlas.levels[level].data());
+    // The scene's texture settings to the letter: the program is built for the textures it samples, and
+    // anything else would have the driver build it again. Every sprite and glyph has an empty border, so
+    // wrapping round at the atlas's edges shows nothing.
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_REPEAT);
     reportGlError("ui set-up");
 }
 
 UiPainter::~UiPainter() {
-    glDeleteBuffers(1, &vbo_);
-    glDeleteVertexArrays(1, &vao_);
     glDeleteTextures(1, &atlas_);
-    glDeleteProgram(program_);
 }
 
 void UiPainter::quad(Vec2 a, Vec2 b, Vec2 uvA, Vec2 uvB, const Color& c) {
-    const uint8_t rgba[4] = {static_cast<uint8_t>(std::clamp(c.r, 0.0f, 1.0f) * 255.0f),
-                             static_cast<uint8_t>(std::clamp(c.g, 0.0f, 1.0f) * 255.0f),
-                             static_cast<uint8_t>(std::clamp(c.b, 0.0f, 1.0f) * 255.0f),
-                             static_cast<uint8_t>(std::clamp(c.a, 0.0f, 1.0f) * 255.0f)};
-    auto v = [&](float x, float y, float u, float w) {
-        Vertex out{x, y, 0.0f, u, w, {rgba[0], rgba[1], rgba[2], rgba[3]}};
-        vertices_.push_back(out);
-    };
-    v(a.x, a.y, uvA.x, uvA.y);
-    v(b.x, a.y, uvB.x, uvA.y);
-    v(b.x, b.y, uvB.x, uvB.y);
-    v(a.x, a.y, uvA.x, uvA.y);
-    v(b.x, b.y, uvB.x, uvB.y);
-    v(a.x, b.y, uvA.x, uvB.y);
+    Piece p;
+    p.m[0] = Vec4(b.x - a.x, 0.0f, 0.0f, 0.0f);
+    p.m[1] = Vec4(0.0f, b.y - a.y, 0.0f, 0.0f);
+    p.m[3] = Vec4(a.x, a.y, 0.0f, 1.0f);
+    p.color = c;
+    p.st = Vec4(uvB - uvA, uvA);
+    p.layer = layer_;
+    pieces_.push_back(p);
 }
 
 void UiPainter::roundedRect(const Rect& r, float radius, const Color& c, float fillRight) {
     // Nine pieces cut from the disc mask: the corners are its quarters.
+    ++layer_;
     const float rad = std::min({radius, (r.max.x - r.min.x) * 0.5f, (r.max.y - r.min.y) * 0.5f});
     const float xs[4] = {r.min.x, r.min.x + rad, r.max.x - rad, r.max.x};
     const float ys[4] = {r.min.y, r.min.y + rad, r.max.y - rad, r.max.y};
@@ -217,7 +193,29 @@ void UiPainter::roundedRect(const Rect& r, float radius, const Color& c, float f
         }
 }
 
+void UiPainter::maskRect(Vec2 a, Vec2 b, Vec2 centre, Vec2 centreUv, float uvPerUnit, const Color& c) {
+    quad(a, b, centreUv + (a - centre) * uvPerUnit, centreUv + (b - centre) * uvPerUnit, c);
+}
+
+void UiPainter::maskTriangle(Vec2 r, Vec2 p, Vec2 q, Vec2 centre, Vec2 centreUv, float uvPerUnit,
+                             const Color& c) {
+    // The unit square's lower half runs (0,0), (1,0), (1,1): from the corner level with the right angle,
+    // through it, to the one above or below it.
+    if (std::abs(p.y - r.y) > std::abs(q.y - r.y)) std::swap(p, q);
+    const Vec2 size(r.x - p.x, q.y - r.y);
+    Piece piece;
+    piece.m[0] = Vec4(size.x, 0.0f, 0.0f, 0.0f);
+    piece.m[1] = Vec4(0.0f, size.y, 0.0f, 0.0f);
+    piece.m[3] = Vec4(p.x, p.y, 0.0f, 1.0f);
+    piece.color = c;
+    piece.st = Vec4(size * uvPerUnit, centreUv + (p - centre) * uvPerUnit);
+    piece.triangle = true;
+    piece.layer = layer_;
+    pieces_.push_back(piece);
+}
+
 void UiPainter::disc(Vec2 centre, float radius, const Color& c, float fill, bool ring, bool yDown) {
+    ++layer_;
     const float baseX = ring ? kRingX : kDiscX;
     const Vec2 cuv = atlasUv(baseX + kSpriteSize * 0.5f, kSpriteY + kSpriteSize * 0.5f);
     if (fill >= 0.999f) {
@@ -226,31 +224,39 @@ void UiPainter::disc(Vec2 centre, float radius, const Color& c, float fill, bool
         return;
     }
     if (fill <= 0.0f || radius <= 0.0f) return;
-    // A pie clockwise from the top: a fan out to the mask's square; the mask keeps the round edge.
-    const uint8_t rgba[4] = {static_cast<uint8_t>(std::clamp(c.r, 0.0f, 1.0f) * 255.0f),
-                             static_cast<uint8_t>(std::clamp(c.g, 0.0f, 1.0f) * 255.0f),
-                             static_cast<uint8_t>(std::clamp(c.b, 0.0f, 1.0f) * 255.0f),
-                             static_cast<uint8_t>(std::clamp(c.a, 0.0f, 1.0f) * 255.0f)};
+    // A pie clockwise from the top, cut from the mask's square a quarter at a time; the mask keeps the
+    // round edge. A piece's texture is only scaled and shifted, never turned, so every piece has its sides
+    // along the axes: a whole quarter is a square, and a part of one a right triangle from the centre,
+    // with a rectangle beside it once it passes the quarter's diagonal.
     const float up = yDown ? -1.0f : 1.0f;
     const float uvPerUnit = kSpriteSize * 0.5f / kAtlas / radius;
-    auto emit = [&](Vec2 p) {
-        const Vec2 uv = cuv + (p - centre) * uvPerUnit;
-        vertices_.push_back({p.x, p.y, 0.0f, uv.x, uv.y, {rgba[0], rgba[1], rgba[2], rgba[3]}});
+    // (x, y) in the quarter right of the top (y up as seen), turned clockwise by whole quarters.
+    auto at = [&](int quarter, float x, float y) {
+        for (int i = 0; i < quarter; ++i) {
+            const float t = x;
+            x = y;
+            y = -t;
+        }
+        return centre + Vec2(x, y * up) * radius;
     };
-    auto edge = [&](float t) {
-        const float a = t * 6.2831853f;
-        const Vec2 d(std::sin(a), std::cos(a) * up);
-        return centre + d * (radius / std::max(std::abs(d.x), std::abs(d.y)));
-    };
-    const int steps = std::max(2, static_cast<int>(64 * fill));
-    for (int i = 0; i < steps; ++i) {
-        emit(centre);
-        emit(edge(fill * static_cast<float>(i) / static_cast<float>(steps)));
-        emit(edge(fill * static_cast<float>(i + 1) / static_cast<float>(steps)));
+    const float quarters = std::min(fill, 1.0f) * 4.0f;
+    for (int q = 0; q < 4 && static_cast<float>(q) < quarters; ++q) {
+        const float angle = std::min(1.0f, quarters - static_cast<float>(q)) * kHalfPi;
+        if (angle >= kHalfPi * 0.9999f) {
+            maskRect(at(q, 0.0f, 0.0f), at(q, 1.0f, 1.0f), centre, cuv, uvPerUnit, c);
+        } else if (angle <= kHalfPi * 0.5f) {
+            maskTriangle(at(q, 0.0f, 1.0f), at(q, 0.0f, 0.0f), at(q, std::tan(angle), 1.0f), centre, cuv,
+                         uvPerUnit, c);
+        } else {
+            const float y = 1.0f / std::tan(angle);
+            maskRect(at(q, 0.0f, y), at(q, 1.0f, 1.0f), centre, cuv, uvPerUnit, c);
+            maskTriangle(at(q, 0.0f, y), at(q, 0.0f, 0.0f), at(q, 1.0f, y), centre, cuv, uvPerUnit, c);
+        }
     }
 }
 
 void UiPainter::sprite(SpriteShape s, const Rect& r, const Color& c, bool filled, float fill, bool yDown) {
+    ++layer_;
     const float w = r.max.x - r.min.x, h = r.max.y - r.min.y;
     const float amount = filled ? fill : 1.0f;
     const Vec2 centre = (r.min + r.max) * 0.5f;
@@ -303,12 +309,15 @@ void UiPainter::sprite(SpriteShape s, const Rect& r, const Color& c, bool filled
 }
 
 void UiPainter::triangle(Vec2 a, Vec2 b, Vec2 c, const Color& colour) {
-    const uint8_t rgba[4] = {static_cast<uint8_t>(std::clamp(colour.r, 0.0f, 1.0f) * 255.0f),
-                             static_cast<uint8_t>(std::clamp(colour.g, 0.0f, 1.0f) * 255.0f),
-                             static_cast<uint8_t>(std::clamp(colour.b, 0.0f, 1.0f) * 255.0f),
-                             static_cast<uint8_t>(std::clamp(colour.a, 0.0f, 1.0f) * 255.0f)};
-    for (const Vec2& p : {a, b, c})
-        vertices_.push_back({p.x, p.y, 0.0f, kSolidUv.x, kSolidUv.y, {rgba[0], rgba[1], rgba[2], rgba[3]}});
+    Piece p;
+    p.m[0] = Vec4(b - a, 0.0f, 0.0f);
+    p.m[1] = Vec4(c - b, 0.0f, 0.0f);
+    p.m[3] = Vec4(a, 0.0f, 1.0f);
+    p.color = colour;
+    p.st = Vec4(0.0f, 0.0f, kSolidUv);
+    p.triangle = true;
+    p.layer = layer_;
+    pieces_.push_back(p);
 }
 
 void UiPainter::segment(Vec2 a, Vec2 b, float width, const Color& colour) {
@@ -373,6 +382,7 @@ float UiPainter::textWidth(std::string_view s, float pixelSize) const {
 void UiPainter::text(std::string_view s, const Rect& r, float pixelSize, int alignment, const Color& c,
                      bool yDown) {
     if (s.empty() || pixelSize <= 0.5f) return;
+    ++layer_;
     const auto* chars = reinterpret_cast<const stbtt_bakedchar*>(bakedChars_.data());
     const float w = r.max.x - r.min.x;
     // Text that would spill out of its box shrinks, but not below 60 % of its size.
@@ -409,20 +419,19 @@ void UiPainter::text(std::string_view s, const Rect& r, float pixelSize, int ali
     }
 }
 
-void UiPainter::turnVertices(size_t first, Vec2 centre, float radians, bool yDown) {
+void UiPainter::turnPieces(size_t first, Vec2 centre, float radians, bool yDown) {
     const float c = std::cos(radians), s = std::sin(radians) * (yDown ? -1.0f : 1.0f);
-    for (size_t i = first; i < vertices_.size(); ++i) {
-        Vertex& v = vertices_[i];
-        const float dx = v.x - centre.x, dy = v.y - centre.y;
-        v.x = centre.x + dx * c - dy * s;
-        v.y = centre.y + dx * s + dy * c;
-    }
+    Mat4 turn(1.0f);
+    turn[0] = Vec4(c, s, 0.0f, 0.0f);
+    turn[1] = Vec4(-s, c, 0.0f, 0.0f);
+    turn[3] = Vec4(centre - Vec2(turn * Vec4(centre, 0.0f, 0.0f)), 0.0f, 1.0f);
+    for (size_t i = first; i < pieces_.size(); ++i) pieces_[i].m = turn * pieces_[i].m;
 }
 
 void UiPainter::drawTree(GameObject& o, const Frame& parent, float alpha, bool yDown) {
     if (!o.activeSelf()) return;
     const Frame f = resort::childFrame(parent, o);
-    const size_t first = vertices_.size();
+    const size_t first = pieces_.size();
     if (const auto* group = o.getComponent<CanvasGroup>(); group && group->enabled()) alpha *= group->alpha;
     if (alpha <= 0.002f) return;
     const Vec2 a = f.origin + f.scale * f.rectMin, b = f.origin + f.scale * f.rectMax;
@@ -449,25 +458,23 @@ void UiPainter::drawTree(GameObject& o, const Frame& parent, float alpha, bool y
     // The turn about the local z axis, read from where the rotation takes the x axis.
     const Vec3 x = o.transform().localRotation() * Vec3(1.0f, 0.0f, 0.0f);
     const float turn = std::atan2(x.y, x.x);
-    if (std::abs(turn) > 1e-5f) turnVertices(first, f.origin, turn, yDown);
+    if (std::abs(turn) > 1e-5f) turnPieces(first, f.origin, turn, yDown);
 }
 
 void UiPainter::drawWorld(const std::vector<WorldCanvas>& canvases, const std::vector<LooseUi>& loose,
                           const Mat4& viewProjection, const Quat& camera) {
     if (canvases.empty() && loose.empty()) return;
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    // Lift the canvases off the surface they lie on.
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(-1.0f, -8.0f);
-    // Every piece is placed in the world on the CPU and all go in one draw, in the order painted: a draw
-    // per label costs more on the software renderer than transforming its few vertices.
+    // Every piece is placed in the world on the CPU and all go in one draw: a draw per label costs more on
+    // the software renderer than placing its few pieces. They write depth (the scene's drawing state), so
+    // the things they make up go from the farthest to the nearest: a nearer label is drawn over a farther
+    // one, and never hides it behind the empty corners of its letters.
+    things_.clear();
+    auto done = [&](size_t first, const Mat4& world) {
+        if (pieces_.size() > first) things_.push_back({first, pieces_.size(), (viewProjection * world[3]).w});
+    };
     for (const WorldCanvas& wc : canvases) {
-        const size_t first = vertices_.size();
+        const size_t first = pieces_.size();
+        layer_ = 0;
         GameObject& o = wc.canvas->gameObject();
         Frame root;
         root.valid = true;
@@ -494,13 +501,15 @@ void UiPainter::drawWorld(const std::vector<WorldCanvas>& canvases, const std::v
             text(label->text, {root.rectMin, root.rectMax}, label->fontSize, label->alignment, c, false);
         }
         for (Transform* child : o.transform().children()) drawTree(child->gameObject(), unit, alpha, false);
-        placeVertices(first, wc.world);
+        placePieces(first, wc.world);
+        done(first, wc.world);
     }
     const Vec3 right = camera * Vec3(1, 0, 0), up = camera * Vec3(0, 1, 0), forward = camera * Vec3(0, 0, 1);
     // Images first: labels over a fill read on top of it.
     for (int pass = 0; pass < 2; ++pass)
         for (const LooseUi& l : loose) {
-            const size_t first = vertices_.size();
+            const size_t first = pieces_.size();
+            layer_ = 0;
             if (pass == 0) {
                 const auto* image = l.object->getComponent<Image>();
                 if (!image || !image->enabled()) continue;
@@ -509,7 +518,7 @@ void UiPainter::drawWorld(const std::vector<WorldCanvas>& canvases, const std::v
                 flat[2] = Vec4(0, 1, 0, 0);
                 sprite(spriteShapeOf(image->sprite), {Vec2(-1.0f), Vec2(1.0f)}, image->color, image->filled,
                        image->fillAmount(), false);
-                placeVertices(first, l.world * flat);
+                placePieces(first, l.world * flat);
             } else {
                 const auto* label = l.object->getComponent<Label>();
                 if (!label || !label->enabled()) continue;
@@ -526,33 +535,24 @@ void UiPainter::drawWorld(const std::vector<WorldCanvas>& canvases, const std::v
                 text(label->text, {box.min + Vec2(off, -off), box.max + Vec2(off, -off)}, label->fontSize,
                      label->alignment, shadow, false);
                 text(label->text, box, label->fontSize, label->alignment, label->color, false);
-                placeVertices(first, billboard);
+                placePieces(first, billboard);
             }
+            done(first, l.world);
         }
-    flush(viewProjection);
-    glDisable(GL_POLYGON_OFFSET_FILL);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
+    std::stable_sort(things_.begin(), things_.end(),
+                     [](const Thing& a, const Thing& b) { return a.depth > b.depth; });
+    for (const Thing& t : things_) emit(t.first, t.end, viewProjection, true);
+    pieces_.clear();
+    drawEmitted();
 }
 
 void UiPainter::trackPointer(const Input& in) {
     if (in.pointerDown()) pressPoint_ = in.pressPosition();
 }
 
-void UiPainter::beginScreen(const Viewport& viewport) {
-    glViewport(viewport.x, viewport.y, viewport.width, viewport.height);
-    // The same depth state as the world's labels, with every piece on the near plane so that it always
-    // passes: the software renderer compiles the interface's program once per state it is drawn with.
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-}
-
 void UiPainter::drawScreen(Scene& scene, const Viewport& viewport, Vec2 screen) {
-    beginScreen(viewport);
+    glViewport(viewport.x, viewport.y, viewport.width, viewport.height);
+    // On the near plane, where every piece passes the depth test.
     Mat4 pixels = glm::ortho(0.0f, screen.x, screen.y, 0.0f, -1.0f, 1.0f);
     pixels[3][2] = -1.0f;  // z 0 to the near plane
 
@@ -589,46 +589,63 @@ void UiPainter::drawScreen(Scene& scene, const Viewport& viewport, Vec2 screen) 
         disc(pressPoint_, outer, Color(1, 1, 1, 0.75f), 1.0f, true, true);
         disc(pressPoint_ + d, knob, Color(1, 1, 1, 0.9f), 1.0f, false, true);
     }
-    flush(pixels);
-    glDisable(GL_BLEND);
-    glDepthMask(GL_TRUE);
+    emit(0, pieces_.size(), pixels, false);
+    pieces_.clear();
+    drawEmitted();
     glDisable(GL_DEPTH_TEST);
 }
 
-void UiPainter::warmUp(const Viewport& viewport) {
-    beginScreen(viewport);
-    // A triangle of one point covers no pixel.
-    vertices_.assign(3, Vertex{0.0f, 0.0f, 0.0f, kSolidUv.x, kSolidUv.y, {0, 0, 0, 0}});
-    flush(Mat4(1.0f));
-    glDisable(GL_BLEND);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_DEPTH_TEST);
+void UiPainter::placePieces(size_t first, const Mat4& world) {
+    for (size_t i = first; i < pieces_.size(); ++i) pieces_[i].m = world * pieces_[i].m;
 }
 
-void UiPainter::placeVertices(size_t first, const Mat4& world) {
-    for (size_t i = first; i < vertices_.size(); ++i) {
-        Vertex& v = vertices_[i];
-        const Vec4 p = world * Vec4(v.x, v.y, v.z, 1.0f);
-        v.x = p.x;
-        v.y = p.y;
-        v.z = p.z;
+namespace {
+
+// Wholly past one edge of the view: most pieces of a panel slid off the screen. Every piece costs the
+// software renderer the same set-up on the game's thread, drawn or not.
+bool outsideView(const Mat4& m) {
+    const Vec4 corners[4] = {m[3], m[3] + m[0], m[3] + m[0] + m[1], m[3] + m[1]};
+    for (const Vec4& c : corners)
+        if (c.w <= 0.0f) return false;  // crosses the camera's plane: left to the driver's clipping
+    for (int axis = 0; axis < 2; ++axis) {
+        bool below = true, above = true;
+        for (const Vec4& c : corners) {
+            below = below && c[axis] < -c.w;
+            above = above && c[axis] > c.w;
+        }
+        if (below || above) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void UiPainter::emit(size_t first, size_t end, const Mat4& matrix, bool lift) {
+    for (size_t i = first; i < end; ++i) {
+        const Piece& p = pieces_[i];
+        Mat4 m = matrix * p.m;
+        if (lift) {
+            // Nearer by a fixed share of the depth range: z - k w in clip space.
+            const float k = kLift + kLayerLift * static_cast<float>(p.layer);
+            m = Mat4(Vec4(1, 0, 0, 0), Vec4(0, 1, 0, 0), Vec4(0, 0, 1, 0), Vec4(0, 0, -k, 1)) * m;
+        }
+        if (outsideView(m)) continue;
+        SceneRenderer::Instance& in = instances_.emplace_back();
+        std::memcpy(in.model, glm::value_ptr(m), sizeof in.model);
+        // In steps of 1/255 as the colour always was (the bytes of a vertex).
+        const float rgba[4] = {p.color.r, p.color.g, p.color.b, p.color.a};
+        for (int c = 0; c < 4; ++c) in.color[c] = static_cast<float>(toByte(rgba[c])) / 255.0f;
+        std::memcpy(in.st, glm::value_ptr(p.st), sizeof in.st);
+        in.misc[0] = 0.0f;
+        in.misc[1] = p.triangle ? 1.0f : 0.0f;
+        in.misc[2] = 0.0f;
+        in.misc[3] = 0.0f;
     }
 }
 
-void UiPainter::flush(const Mat4& matrix) {
-    if (vertices_.empty()) return;
-    glUseProgram(program_);
-    glUniformMatrix4fv(uMatrix_, 1, GL_FALSE, glm::value_ptr(matrix));
-    glUniform1i(glGetUniformLocation(program_, "uAtlas"), 0);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, atlas_);
-    glBindVertexArray(vao_);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)),
-                 vertices_.data(), GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices_.size()));
-    glBindVertexArray(0);
-    vertices_.clear();
+void UiPainter::drawEmitted() {
+    renderer_.drawInterface(atlas_, instances_);
+    instances_.clear();
 }
 
 }  // namespace resort::gfx

@@ -43,7 +43,8 @@ enum class SpriteShape { Rect, Rounded, Disc, Ring, Money, Arrow, Speaker, Speak
 SpriteShape spriteShapeOf(std::string_view spriteName);
 
 // The interface's font and sprites painted into one mask, with its mipmaps (largest first, down to one
-// texel). No GL: it can be made on another thread while the window and its context open.
+// texel), as RGBA texels whose alpha is the mask. No GL: it can be made on another thread while the
+// window and its context open.
 struct UiAtlas {
     std::vector<uint8_t> fontData;
     std::vector<unsigned char> bakedChars;  // stbtt_bakedchar[95]
@@ -55,9 +56,11 @@ UiAtlas bakeUiAtlas(const std::string& fontPath);
 
 class UiPainter {
   public:
-    // Need the GL context current. The first throws std::runtime_error when the font cannot be read.
-    explicit UiPainter(const std::string& fontPath);
-    explicit UiPainter(UiAtlas atlas);
+    // Need the GL context current. The interface is drawn with the scene renderer's program and drawing
+    // state (see SceneRenderer::drawInterface), so the painter has no program of its own to build; the
+    // renderer must outlive it. The first throws std::runtime_error when the font cannot be read.
+    UiPainter(const std::string& fontPath, SceneRenderer& renderer);
+    UiPainter(UiAtlas atlas, SceneRenderer& renderer);
     ~UiPainter();
     UiPainter(const UiPainter&) = delete;
     UiPainter& operator=(const UiPainter&) = delete;
@@ -69,10 +72,6 @@ class UiPainter {
     // Screen canvases by sorting order, then the joystick; `screen` is the logical screen in pixels.
     void drawScreen(Scene& scene, const Viewport& viewport, Vec2 screen);
 
-    // Has the driver build the interface's program for the state it is drawn in, drawing nothing (see
-    // SceneRenderer::warmUp).
-    void warmUp(const Viewport& viewport);
-
     // Follows the pointer every frame, drawn or not, so the joystick knows where the press began.
     void trackPointer(const Input& input);
 
@@ -80,12 +79,16 @@ class UiPainter {
     float textWidth(std::string_view text, float pixelSize) const;
 
   private:
-    // The drawing state of the screen's interface, which the warm-up must meet exactly.
-    void beginScreen(const Viewport& viewport);
-    struct Vertex {
-        float x, y, z;
-        float u, v;
-        uint8_t rgba[4];
+    // One piece: the unit square (or its half below the diagonal, a triangle) placed by `m` in the frame
+    // being painted, with its atlas rectangle as a scale and an offset of the square's corners.
+    struct Piece {
+        Mat4 m{1.0f};
+        Color color;
+        Vec4 st{0.0f};
+        bool triangle = false;
+        // Later layers of one thing in the world sit a little nearer: the pieces write depth, and a text
+        // must pass over its own shadow.
+        int layer = 0;
     };
     struct Rect {
         Vec2 min{0.0f}, max{0.0f};
@@ -106,15 +109,30 @@ class UiPainter {
     // the canvas's output space (screen pixels, or the world canvas's local units).
     using Frame = UiFrame;
     void drawTree(GameObject& o, const Frame& parent, float alpha, bool yDown);
-    // Turns the vertices made since `first` by `radians` (counter-clockwise as seen) about `centre`.
-    void turnVertices(size_t first, Vec2 centre, float radians, bool yDown);
-    // Moves the vertices from `first` on from their own frame into the world.
-    void placeVertices(size_t first, const Mat4& world);
-    void flush(const Mat4& matrix);
+    // An axis-aligned piece of the disc's mask: a rectangle between two corners, or a right triangle
+    // with its right angle at `r` (the mask lies in the atlas as in the frame, scaled by `uvPerUnit`).
+    void maskRect(Vec2 a, Vec2 b, Vec2 centre, Vec2 centreUv, float uvPerUnit, const Color& c);
+    void maskTriangle(Vec2 r, Vec2 p, Vec2 q, Vec2 centre, Vec2 centreUv, float uvPerUnit, const Color& c);
+    // Turns the pieces made since `first` by `radians` (counter-clockwise as seen) about `centre`.
+    void turnPieces(size_t first, Vec2 centre, float radians, bool yDown);
+    // Moves the pieces from `first` on from their own frame into the world.
+    void placePieces(size_t first, const Mat4& world);
+    // Adds the pieces from `first` on, taken to clip space by `matrix`, to what the next draw shows;
+    // with `lift`, later layers a little nearer.
+    void emit(size_t first, size_t end, const Mat4& matrix, bool lift);
+    void drawEmitted();
 
-    GLuint program_ = 0, vao_ = 0, vbo_ = 0, atlas_ = 0;
-    GLint uMatrix_ = -1;
-    std::vector<Vertex> vertices_;
+    SceneRenderer& renderer_;
+    GLuint atlas_ = 0;
+    std::vector<Piece> pieces_;
+    std::vector<SceneRenderer::Instance> instances_;
+    // One thing in the world (a canvas, a loose label or image): its pieces and its distance ahead.
+    struct Thing {
+        size_t first, end;
+        float depth;
+    };
+    std::vector<Thing> things_;
+    int layer_ = 0;
     std::vector<uint8_t> fontData_;
     std::vector<unsigned char>
         bakedChars_;  // stbtt_bakedchar[95], kept as bytes to keep stb out of this header
