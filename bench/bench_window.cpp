@@ -27,6 +27,13 @@
 #include "platform/window/shapes.h"
 #include "platform/window/ui_painter.h"
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
+
 namespace {
 
 using namespace resort;
@@ -137,6 +144,22 @@ void BM_WindowFrame(benchmark::State& state) {
         rig.window->swap();
     }
     glFinish();
+    // For counting instructions: under `valgrind --tool=callgrind --instr-atstart=no`, this many frames
+    // after the first run's warm-up are the only ones counted (all threads). The library may run the
+    // benchmark more than once; the later runs count nothing.
+    static bool counted = false;
+    if (const char* wanted = std::getenv("RESORT_CALLGRIND_FRAMES"); wanted && !counted) {
+        counted = true;
+        const int n = std::atoi(wanted);
+        CALLGRIND_START_INSTRUMENTATION;
+        for (int i = 0; i < n; ++i) {
+            game.frame();
+            rig.window->swap();
+            glFinish();
+        }
+        CALLGRIND_STOP_INSTRUMENTATION;
+        std::fprintf(stderr, "counted %d frames\n", n);
+    }
     redraws = 0;
     triangles = shadowTriangles = 0.0;
     rendererCpu.clear();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -55,6 +56,7 @@ class Rig {
         return renderer_->stats();
     }
     const SceneRenderer& renderer() const { return *renderer_; }
+    void shadows(bool on) { renderer_->shadows = on; }
     Scene& scene() { return *scene_; }
 
   private:
@@ -239,6 +241,42 @@ std::string checkStillShadowRedraws() {
     return failures.str();
 }
 
+// A box floating over the ground shades the ground where the sun's rays through it land, and only
+// there; without shadows that spot is as bright as the rest. (The scene has no Light: the renderer's
+// own sun shines from up the direction (-0.45, 1, -0.55).)
+std::string checkShadowsFallWhereTheSunCasts() {
+    std::ostringstream failures;
+    const std::unique_ptr<Rig> rig = rigOrNothing();
+    if (!rig) return {};
+    // Seen through the rig's camera, from above and behind.
+    rig->scene().find("Camera")->getComponent<Camera>()->followsVirtualCameras = true;
+    GameObject& ground = rig->box("Ground", Vec3(0));
+    ground.getComponent<MeshRenderer>()->mesh = "plane";
+    ground.transform().setLocalScale(Vec3(6, 1, 6));
+    rig->box("Caster", Vec3(0, 3, 0));
+    // The box's middle, carried down the sun's rays to the ground; the same spot mirrored across the
+    // box is in the sun.
+    const Vec3 shadowed(0.45f * 3, 0, 0.55f * 3), lit(-0.45f * 3, 0, 0.55f * 3);
+    auto brightness = [&](const Vec3& at) {
+        const Vec3 s = rig->renderer().view().worldToScreen(at);
+        unsigned char px[4] = {};
+        glReadPixels(static_cast<GLint>(s.x), 1279 - static_cast<GLint>(s.y), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                     px);
+        return px[0] + px[1] + px[2];
+    };
+    for (int i = 0; i < 3; ++i) rig->draw();
+    const int inShadow = brightness(shadowed), inSun = brightness(lit);
+    if (inSun < 100 || inShadow * 10 > inSun * 8)
+        failures << "with shadows: " << inShadow << " under the box against " << inSun << " in the sun\n";
+    rig->shadows(false);
+    rig->draw();
+    const int unshaded = brightness(shadowed), sunnyToo = brightness(lit);
+    if (std::abs(unshaded - sunnyToo) * 20 > sunnyToo)
+        failures << "without shadows: " << unshaded << " under the box against " << sunnyToo
+                 << " beside it\n";
+    return failures.str();
+}
+
 // Runs a check in a child process, clear of the driver's allocations in the sanitizer build's leak check;
 // the child prints what failed.
 void expectPassesInChild(std::string (*check)()) {
@@ -266,6 +304,10 @@ TEST(Renderer, StillShadowsAreRedrawnOnlyWhenWhatTheyShowChanges) {
 
 TEST(Renderer, DrawsWhatIsThereWhileObjectsComeAndGoAndMove) {
     expectPassesInChild(checkChurn);
+}
+
+TEST(Renderer, ShadowsFallWhereTheSunCastsThemAndNowhereElse) {
+    expectPassesInChild(checkShadowsFallWhereTheSunCasts);
 }
 
 TEST(Renderer, OutOfViewCastersFeedOnlyTheShadowMapAndOnlyWhenTheirShadowCanReachTheView) {

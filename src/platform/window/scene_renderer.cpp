@@ -25,13 +25,20 @@ namespace {
 const char* kVertex = R"(
 uniform mat4 uViewProj;
 uniform vec3 uSunDir;
+uniform float uTime;
+uniform mat4 uLight;
 out vec2 vUv;
-// The instance's colour is the same at every vertex: flat, it costs the software renderer no
-// interpolation, neither in each triangle's set-up nor at each pixel.
+// What is the same at every vertex of an instance is flat: it costs the software renderer no
+// interpolation, neither in each triangle's set-up nor at each pixel. The layer comes as the texture's
+// layer, the water's sway and whether it is water.
 flat out vec4 vColor;
 out vec3 vWorld;
+// Where the point falls in the shadow map (texture space, the comparison's bias included): an affine
+// function of the world position, so interpolated it is exact, and the software renderer reads it at
+// each pixel far more cheaply than it works it out there.
+out vec3 vShadow;
 out vec2 vLight;
-flat out vec2 vLayer;
+flat out vec3 vLayer;
 void main() {
     mat4 m = mat4(iM0, iM1, iM2, iM3);
     vec4 w = m * vec4(aPos + aDelta * iMisc.y, 1.0);
@@ -42,18 +49,22 @@ void main() {
     // Lit per vertex: the art is faceted or small, and every value a pixel interpolates costs the
     // software renderer on the game's thread for each triangle it sets up.
     vLight = vec2(n.y * 0.5 + 0.5, clamp(dot(n, uSunDir) * 0.75 + 0.25, 0.0, 1.0));
-    vUv = aUv * iST.xy + iST.zw;
+    // Water drifts along v; the shift is the same over the instance, so it is added here, not per pixel.
+    vUv = aUv * iST.xy + iST.zw + vec2(0.0, iMisc.z * uTime * 0.06);
     vColor = iColor;
     vWorld = w.xyz;
-    vLayer = iMisc.xz;
+    vShadow = (uLight * w).xyz;
+    vLayer = vec3(iMisc.x, iMisc.z * -0.16, iMisc.z);
     gl_Position = uViewProj * w;
 }
 )";
 
+// The software renderer runs every line of this for every pixel, water or not, whatever the condition
+// (flat or uniform), so what only water needs is multiplied by vLayer.z rather than put behind an `if`,
+// and what is the same over an instance is worked out per vertex.
 const char* kFragment = R"(
 uniform mediump sampler2DArray uTex;
 uniform highp sampler2DShadow uShadowMap;
-uniform mat4 uLight;
 uniform vec3 uSunReflect;
 uniform vec3 uSunColor;
 uniform vec3 uSky;
@@ -68,40 +79,33 @@ uniform float uInterface;
 in vec2 vUv;
 flat in vec4 vColor;
 in vec3 vWorld;
+in vec3 vShadow;
 in vec2 vLight;
-flat in vec2 vLayer;
+flat in vec3 vLayer;
 out vec4 outColor;
 void main() {
-    vec2 uv = vUv;
-    bool water = vLayer.y > 0.5;
-    // The water's sway is a sine drawn with two parabolas (within 6% of its 0.04 reach, a tenth of a
-    // texel): the software renderer works out a true sine for every pixel, water or not.
-    float q = fract((uTime * 0.5 + vWorld.z * 0.2) * 0.1591549) * 2.0 - 1.0;
-    if (water) uv += vec2(q * (1.0 - abs(q)) * -0.16, uTime * 0.06);
-    vec4 t = texture(uTex, vec3(uv, vLayer.x));
-    vec3 base = t.rgb * 2.0 * mix(vec3(1.0), vColor.rgb, t.a);
-    // uLight takes the world into the shadow map's texture space (0..1 on each axis).
-    vec3 s = (uLight * vec4(vWorld, 1.0)).xyz;
-    float shade = 1.0;
-    if (all(greaterThan(s, vec3(0.0))) && all(lessThan(s, vec3(1.0))))
-        shade = texture(uShadowMap, s - vec3(0.0, 0.0, 0.0015));
+    // The water's sway along u is a sine drawn with two parabolas (within 6% of its 0.04 reach, a tenth
+    // of a texel); vLayer.y is its size, 0 on everything but water.
+    float q = fract(vWorld.z * 0.0318310 + uTime * 0.0795775) * 2.0 - 1.0;
+    vec4 t = texture(uTex, vec3(vUv.x + q * (1.0 - abs(q)) * vLayer.y, vUv.y, vLayer.x));
+    // The texture's alpha says how much of the instance's colour tints it.
+    vec3 base = t.rgb * ((vColor.rgb * 2.0 - 2.0) * t.a + 2.0);
+    // The map's border is never drawn on, so whatever lies outside it reads as lit.
+    float shade = texture(uShadowMap, vShadow);
     vec3 ambient = mix(uGround, uSky, vLight.x);
-    vec3 c = base * (ambient + uSunColor * vLight.y * mix(uShadowLight, 1.0, shade));
-    if (water) {
-        // Water lies flat, so the sun's reflection off it is the same everywhere (uSunReflect). Its maths
-        // runs for every pixel (the software renderer executes both sides of a branch), so it is kept
-        // cheap: the 40th power by squaring, the glints' cells hashed in integers.
-        vec3 view = normalize(uCamPos - vWorld);
-        float s1 = max(dot(uSunReflect, view), 0.0);
-        float s2 = s1 * s1, s4 = s2 * s2, s8 = s4 * s4, s32 = s8 * s8 * s8 * s8;
-        uvec2 cell = uvec2(ivec2(floor(vWorld.xz * 3.0 + uTime * 0.7)));
-        uint h = (cell.x * 0x27d4eb2du) ^ (cell.y * 0x165667b1u);
-        h = (h ^ (h >> 15)) * 0x2c1b3c6du;
-        h ^= h >> 12;
-        float glint = step(0.93, float(h & 0xffffu) * (1.0 / 65535.0));
-        c += uSunColor * (s32 * s8 * 0.6 + glint * 0.12 * shade);
-    }
-    float fog = clamp((distance(uCamPos, vWorld) - uFogRange.x) / (uFogRange.y - uFogRange.x), 0.0, 1.0);
+    vec3 c = base * (ambient + uSunColor * (vLight.y * mix(uShadowLight, 1.0, shade)));
+    // Water lies flat, so the sun's reflection off it is the same everywhere (uSunReflect): the 40th
+    // power of the cosine, from its square without a square root. Glints: cells hashed in integers.
+    vec3 view = uCamPos - vWorld;
+    float d2 = dot(view, view);
+    float r = max(dot(uSunReflect, view), 0.0);
+    float s2 = r * r / d2, s4 = s2 * s2, s8 = s4 * s4, s16 = s8 * s8, s32 = s16 * s16;
+    uvec2 cell = uvec2(ivec2(floor(vWorld.xz * 3.0 + uTime * 0.7)));
+    uint h = ((cell.x * 0x27d4eb2du) ^ (cell.y * 0x165667b1u)) * 0x2c1b3c6du;
+    float glint = h < 0x11eb851eu ? shade : 0.0;
+    c += uSunColor * ((s32 * s8 * 0.6 + glint * 0.12) * vLayer.z);
+    // Fog over the squared distance, which the highlight has already worked out.
+    float fog = clamp(d2 * uFogRange.x + uFogRange.y, 0.0, 1.0);
     // The interface: its colour as given, its alpha times the atlas's mask. A second program for it
     // would cost a software renderer some 100 ms to build at start-up.
     outColor = uInterface > 0.5 ? vec4(vColor.rgb, vColor.a * t.a) : vec4(mix(c, uFog, fog * fog), vColor.a);
@@ -825,6 +829,9 @@ void SceneRenderer::drawShadows() {
     glUseProgram(shadowProgram_);
     glUniformMatrix4fv(uCasterLight_, 1, GL_FALSE, glm::value_ptr(lightViewProj_));
     glViewport(0, 0, kShadowSize, kShadowSize);
+    // Casters never reach the map's outermost texels, which keep the cleared depth: the main pass samples
+    // clamped to the edge, so whatever lies outside the light's box reads as lit without a test per pixel.
+    glScissor(1, 1, kShadowSize - 2, kShadowSize - 2);
     bool freshDrawn = false;
     if (stillShadowFbo_ && cacheStillShadows) {
         // Redrawn when a caster in it moved or went, or the light's box moved; a caster that has just
@@ -842,8 +849,10 @@ void SceneRenderer::drawShadows() {
             (freshSince_ != 0 && frame_ - freshSince_ >= kMaxFreshFrames)) {
             glBindFramebuffer(GL_FRAMEBUFFER, stillShadowFbo_);
             glClear(GL_DEPTH_BUFFER_BIT);
+            glEnable(GL_SCISSOR_TEST);
             drawBatches(true, 2);
             drawBatches(true, 3);
+            glDisable(GL_SCISSOR_TEST);
             freshDrawn = true;
             stillSignature_ = signature + castersSignature(fresh_);
             stillValid_ = true;
@@ -860,10 +869,13 @@ void SceneRenderer::drawShadows() {
     } else {
         glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
         glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_SCISSOR_TEST);
         drawBatches(true, 2);
     }
+    glEnable(GL_SCISSOR_TEST);
     if (!freshDrawn) drawBatches(true, 3);
     drawBatches(true, 0);
+    glDisable(GL_SCISSOR_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -939,7 +951,9 @@ void SceneRenderer::draw(Scene& scene, const Viewport& vp) {
     bindMainPass();
     glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, glm::value_ptr(viewProj_));
     // The light's clip space to the shadow map's texture space.
-    const Mat4 toTexture = glm::translate(Mat4(1.0f), Vec3(0.5f)) * glm::scale(Mat4(1.0f), Vec3(0.5f));
+    // The comparison's bias is part of it: a surface is lit where it lies no deeper than the map plus 0.0015.
+    const Mat4 toTexture =
+        glm::translate(Mat4(1.0f), Vec3(0.5f, 0.5f, 0.5f - 0.0015f)) * glm::scale(Mat4(1.0f), Vec3(0.5f));
     glUniformMatrix4fv(uLight_, 1, GL_FALSE, glm::value_ptr(toTexture * lightViewProj_));
     glUniform1f(uTime_, static_cast<float>(std::fmod(time_, 1000.0)));
     glUniform3fv(uSunDir_, 1, glm::value_ptr(sunDir_));
@@ -950,7 +964,9 @@ void SceneRenderer::draw(Scene& scene, const Viewport& vp) {
     glUniform3f(uGround_, 0.36f, 0.33f, 0.3f);
     glUniform3fv(uCamPos_, 1, glm::value_ptr(view_.pose().position));
     glUniform3fv(uFog_, 1, glm::value_ptr(kSky));
-    glUniform2f(uFogRange_, 70.0f, 220.0f);
+    // Fog from 70 to 220 units away, over the squared distance.
+    constexpr float kFogNear = 70.0f * 70.0f, kFogFar = 220.0f * 220.0f;
+    glUniform2f(uFogRange_, 1.0f / (kFogFar - kFogNear), -kFogNear / (kFogFar - kFogNear));
     glUniform1f(uShadowLight_, shadows ? 0.3f : 1.0f);
     drawOpaqueInChunks();
     drawSeeThroughAndFinish();
