@@ -46,6 +46,7 @@ constexpr float kOutsideMove = 1e-3f;   // a transform moved farther than this b
 constexpr float kMaxStep = 0.05f;       // long frames are split so agents never jump through corners
 constexpr float kFinalApproach = 2.0f;  // in agent radii: the crowd's own slow-down distance
 constexpr float kWallReach = 1e-3f;
+constexpr float kGlideAhead = 1.5f;  // metres to the next corner and to the end for a walker to glide
 // How far, in agent radii, a walking agent looks for others to steer round. At walking pace that is
 // more than a second of warning, and a busy beach puts a few dozen agents inside a wider circle, each of
 // them weighed by every other on every step.
@@ -80,9 +81,11 @@ struct Navigation::Impl {
     dtQueryFilter filter;
     std::vector<NavAgent*> slots;  // crowd index -> agent
     std::vector<char> avoiding;    // crowd index -> steers round others in this step
-    std::vector<dtPolyRef> route;  // room for planning a whole trip, kept between trips
-    uint64_t steps = 0;            // crowd updates so far
-    float owed = 0.0f;             // time of frames the crowd has coasted through, not yet updated for
+    std::vector<char> gliding;     // crowd index -> walks on without the crowd in this step (see glide)
+    std::vector<const dtCrowdAgent*> inStep;  // the agents in the crowd, gathered for leaveAlone
+    std::vector<dtPolyRef> route;             // room for planning a whole trip, kept between trips
+    uint64_t steps = 0;                       // crowd updates so far
+    float owed = 0.0f;  // time of frames the crowd has coasted through, not yet updated for
     int active = 0;
     float crowdRadius = 0.0f;
     float offset = 0.0f;  // mesh height above the ground it stands for, to within half a cell
@@ -281,6 +284,7 @@ struct Navigation::Impl {
         a.slot_ = idx;
         a.tripStarted_ = false;
         a.written_ = toGround(p);
+        a.navPos_[0] = NAN;  // the mesh, and the ground under its points, may be new
         a.transform().setPosition(a.written_);
         return true;
     }
@@ -404,6 +408,60 @@ struct Navigation::Impl {
             dtVmad(p, ag->npos, ag->vel, dt);
             t.setPosition(toGround(p));
             a->written_ = t.position();
+        }
+    }
+
+    // A walker at its full pace on a long straight leg, with no one near, steers the same way step after
+    // step: on every other of its steps it walks on at its velocity along its corridor, and the crowd's
+    // steering (finding corners, avoidance, neighbours), the costliest part of a step, leaves it out.
+    bool straightLeg(size_t slot, const NavAgent& a, const dtCrowdAgent& ag, float step) const {
+        if ((slot + steps) % 2 != 1 || a.paused_ || ag.state != DT_CROWDAGENT_STATE_WALKING ||
+            ag.targetState != DT_CROWDAGENT_TARGET_VALID || ag.ncorners < 1 || !dtVequal(ag.vel, ag.nvel))
+            return false;
+        const float speed = dtVlen(ag.vel);
+        if (!(speed > kMovingSpeed)) return false;
+        // Far from the next corner and from the end of the trip, steering stays put over the step.
+        const float ahead = std::max(kGlideAhead, 4.0f * speed * step);
+        if (dtVdist2DSqr(ag.npos, ag.cornerVerts) < dtSqr(ahead)) return false;
+        return a.route_.size() > 0 || remaining(a) > ahead + a.stoppingDistance;
+    }
+    // Those of the straight walkers whom no other agent would count as a neighbour in this step (each
+    // counts those within its query range, which also covers touching) are kept out of it.
+    void leaveAlone(float step) {
+        if (std::find(gliding.begin(), gliding.end(), 1) == gliding.end()) return;
+        inStep.clear();
+        for (size_t i = 0; i < slots.size(); ++i)
+            if (slots[i]) inStep.push_back(crowd->getAgent(slots[i]->slot_));
+        for (size_t i = 0; i < slots.size(); ++i) {
+            if (!gliding[i]) continue;
+            dtCrowdAgent* ag = crowd->getEditableAgent(slots[i]->slot_);
+            const float travel = dtVlen(ag->vel) * step + 0.1f;
+            for (const dtCrowdAgent* other : inStep) {
+                if (other == ag) continue;
+                const float reach =
+                    std::max(ag->params.collisionQueryRange, other->params.collisionQueryRange) +
+                    other->params.maxSpeed * step + travel;
+                if (dtVdist2DSqr(ag->npos, other->npos) <= dtSqr(reach)) {
+                    gliding[i] = 0;
+                    break;
+                }
+            }
+            if (gliding[i]) ag->active = false;
+        }
+    }
+    // Walks the agents kept out of the step on, as the crowd would move them at an unchanged velocity,
+    // and counts the step's time on the timers the crowd keeps for them.
+    void glide(float step) {
+        for (size_t i = 0; i < slots.size(); ++i) {
+            if (!gliding[i]) continue;
+            dtCrowdAgent* ag = crowd->getEditableAgent(slots[i]->slot_);
+            ag->active = true;
+            ag->targetReplanTime += step;
+            if (ag->params.updateFlags & DT_CROWD_OPTIMIZE_TOPO) ag->topologyOptTime += step;
+            float p[3];
+            dtVmad(p, ag->npos, ag->vel, step);
+            ag->corridor.movePosition(p, query, &filter);
+            dtVcopy(ag->npos, ag->corridor.getPos());
         }
     }
 
@@ -568,6 +626,7 @@ void Navigation::update(float dt) {
     for (int s = 0; s < steps; ++s) {
         ++m.steps;
         m.avoiding.assign(m.slots.size(), 0);
+        m.gliding.assign(m.slots.size(), 0);
         for (size_t i = 0; i < m.slots.size(); ++i) {
             NavAgent* a = m.slots[i];
             if (!a) continue;
@@ -611,10 +670,13 @@ void Navigation::update(float dt) {
                 ag->corridor.getLastPoly() == ag->targetRef)
                 params.updateFlags &= static_cast<unsigned char>(~DT_CROWD_OPTIMIZE_VIS);
             m.avoiding[i] = avoid;
+            m.gliding[i] = avoid && m.straightLeg(i, *a, *ag, step);
             m.crowd->updateAgentParameters(a->slot_, &params);
         }
         m.forgetWalls();
+        m.leaveAlone(step);
         m.crowd->update(step, nullptr);
+        m.glide(step);
 
         for (size_t i = 0; i < m.slots.size(); ++i) {
             NavAgent* a = m.slots[i];
@@ -630,7 +692,12 @@ void Navigation::update(float dt) {
                 }
             }
             Transform& t = a->transform();
-            a->written_ = m.toGround(ag->npos);
+            // A standing agent's mesh position does not change, and neither does the ground under it.
+            if (!(a->navPos_[0] == ag->npos[0] && a->navPos_[1] == ag->npos[1] &&
+                  a->navPos_[2] == ag->npos[2]))
+                a->ground_ = m.toGround(ag->npos);
+            dtVcopy(a->navPos_, ag->npos);
+            a->written_ = a->ground_;
             const float vx = ag->vel[0];
             const float vz = ag->vel[2];
             if (vx * vx + vz * vz > kMovingSpeed * kMovingSpeed) {

@@ -2,6 +2,7 @@
 // that walks NavAgent characters over it. Positions in and out are ground positions (a character's feet).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -140,6 +141,9 @@ class NavAgent : public Component {
     bool paused_ = false;
     Vec3 destination_{0.0f};
     Vec3 written_{0.0f};  // the position last written to the object, to notice outside moves
+    // The crowd's position after its last step and the ground position worked out from it.
+    float navPos_[3] = {NAN, NAN, NAN};
+    Vec3 ground_{0.0f};
     // Long trips: the whole polygon corridor, fed to the crowd a stretch at a time.
     std::vector<uint32_t> route_;
     size_t routeGoal_ = 0;  // the polygon of route_ the crowd walks to now

@@ -585,3 +585,25 @@ TEST(Navigation, BuildRefusesUnknownKindAndNeedsWalkableGround) {
     EXPECT_FALSE(a.isOnNavMesh());
     EXPECT_EQ(a.transform().position(), Vec3(0.0f));
 }
+
+// Walkers far apart walk on their own; once they near each other they must steer round each other
+// again in time, head-on as well as crossing.
+TEST(Navigation, WalkersComingFromAfarStillPassEachOther) {
+    for (const float angle : {270.0f, 180.0f}) {
+        NavWorld w;
+        w.ground(60, 60);
+        w.s.navigation().build();
+        const Vec3 dir(std::sin(glm::radians(angle)), 0, std::cos(glm::radians(angle)));
+        NavAgent& a = w.agent(Vec3(-20, 0, 0));
+        NavAgent& b = w.agent(Vec3(0, 0, 0) - 20.0f * dir);
+        ASSERT_TRUE(a.setDestination(Vec3(20, 0, 0)));
+        ASSERT_TRUE(b.setDestination(20.0f * dir));
+        float closest = 1e9f;
+        for (int i = 0; i < 60 * 30 && !(a.hasArrived() && b.hasArrived()); ++i) {
+            w.engine.frame(kDt);
+            closest = std::min(closest, flatDistance(a.transform().position(), b.transform().position()));
+        }
+        EXPECT_TRUE(a.hasArrived() && b.hasArrived()) << "angle " << angle;
+        EXPECT_GT(closest, 0.8f * (a.radius + b.radius)) << "angle " << angle;
+    }
+}
