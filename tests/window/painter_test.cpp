@@ -1,7 +1,6 @@
 // The interface painter in this process on the software renderer without a display: it draws with the
 // scene renderer's program and state, so what it shows is read back from the picture.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -20,9 +19,12 @@
 #include "platform/window/sdl_window.h"
 #include "platform/window/shapes.h"
 #include "platform/window/ui_painter.h"
+#include "support/in_child.h"
 
 namespace resort::gfx {
 namespace {
+
+using test::expectPassesInChild;
 
 constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
@@ -177,17 +179,6 @@ std::string checkWorldDepthOrder() {
     const Rgb corner = rig->at(rig->onScreen(Vec3(2.7f, 4, 2.7f)));
     if (!red(corner)) failures << "the square shows past the disc's corner: " << describe(corner) << "\n";
     return failures.str();
-}
-
-void expectPassesInChild(std::string (*check)()) {
-    EXPECT_EXIT(
-        {
-            const std::string failures = check();
-            std::fputs(failures.c_str(), stderr);
-            std::fflush(stderr);
-            _exit(failures.empty() ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Painter, PieFillsShowExactlyTheirShareClockwiseFromTheTop) {

@@ -1,7 +1,6 @@
 // The scene renderer in this process on the software renderer without a display: what it draws in the
 // camera's view, what it draws only into the shadow map, and what it leaves out.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -19,9 +18,12 @@
 #include "platform/window/scene_renderer.h"
 #include "platform/window/sdl_window.h"
 #include "platform/window/shapes.h"
+#include "support/in_child.h"
 
 namespace resort::gfx {
 namespace {
+
+using test::expectPassesInChild;
 
 // A small scene drawn through a real GL context. It runs in a child process: the GL driver keeps
 // allocations that the sanitizer build would report as this program's leaks at exit.
@@ -275,19 +277,6 @@ std::string checkShadowsFallWhereTheSunCasts() {
         failures << "without shadows: " << unshaded << " under the box against " << sunnyToo
                  << " beside it\n";
     return failures.str();
-}
-
-// Runs a check in a child process, clear of the driver's allocations in the sanitizer build's leak check;
-// the child prints what failed.
-void expectPassesInChild(std::string (*check)()) {
-    EXPECT_EXIT(
-        {
-            const std::string failures = check();
-            std::fputs(failures.c_str(), stderr);
-            std::fflush(stderr);
-            _exit(failures.empty() ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Renderer, AStillObjectChangingDetailOnScreenKeepsTheStillShadows) {
