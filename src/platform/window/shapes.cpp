@@ -328,7 +328,8 @@ Shape canopy() {
 // curving up towards both ends; part 0 the body, part 1 the dark tips.
 Shape banana() {
     Builder b;
-    constexpr int kRings = 24, kSides = 12;
+    // Twelve rings keep each tip one ring long; eight sides read as round on a tube this thin.
+    constexpr int kRings = 12, kSides = 8;
     constexpr float kTip = 0.1f;  // share of the length at each end drawn as the tip
     auto spine = [](float z) { return Vec3(0.0f, 0.28f * z * z + 0.3f * std::pow(z, 6.0f), z); };
     auto radius = [](float z) { return std::max(0.05f, 0.27f * std::pow(1.0f - z * z, 0.4f)); };
