@@ -217,7 +217,8 @@ Shape dome(int sides) {
     Builder b;
     disc(b, 0.0f, 0.5f, sides, false);
     b.endPart();
-    std::vector<Vec2> p = arc(0.5f, 0.0f, 0.0f, kPi / 2, 5);
+    // The arc's steps as wide as the sides: a finer arc than the outline around adds only triangles.
+    std::vector<Vec2> p = arc(0.5f, 0.0f, 0.0f, kPi / 2, std::max(2, sides / 4));
     p.back().x = 0.0f;
     lathe(b, p, sides);
     return b.finish();
