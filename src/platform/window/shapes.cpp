@@ -180,7 +180,9 @@ Shape cylinder(int sides) {
     disc(b, -1.0f, 0.5f, sides, false);
     b.endPart();
     lathe(b, {{0.5f, -1.0f}, {0.5f, 1.0f}}, sides);
-    return b.finish();
+    Shape out = b.finish();
+    out.roundRadius = 0.5f;
+    return out;
 }
 
 std::vector<Vec2> arc(float radius, float cy, float from, float to, int steps) {
@@ -198,7 +200,9 @@ Shape sphere(int sides, int rings) {
     p.front().x = 0.0f;
     p.back().x = 0.0f;
     lathe(b, p, sides, 1.0f, sides >= 12);
-    return b.finish();
+    Shape out = b.finish();
+    out.roundRadius = 0.5f;
+    return out;
 }
 
 Shape capsule(int sides, int capRings) {
@@ -209,7 +213,9 @@ Shape capsule(int sides, int capRings) {
     p.front().x = 0.0f;
     p.back().x = 0.0f;
     lathe(b, p, sides, 1.0f, sides >= 12);
-    return b.finish();
+    Shape out = b.finish();
+    out.roundRadius = 0.5f;
+    return out;
 }
 
 Shape plane() {
@@ -238,7 +244,9 @@ Shape cone(int sides) {
     disc(b, -1.0f, 0.5f, sides, false);
     b.endPart();
     lathe(b, {{0.5f, -1.0f}, {0.25f, 0.0f}, {0.0f, 1.0f}}, sides);
-    return b.finish();
+    Shape out = b.finish();
+    out.roundRadius = 0.5f;
+    return out;
 }
 
 Shape dome(int sides) {
@@ -249,7 +257,9 @@ Shape dome(int sides) {
     std::vector<Vec2> p = arc(0.5f, 0.0f, 0.0f, kPi / 2, std::max(2, sides / 4));
     p.back().x = 0.0f;
     lathe(b, p, sides, 1.0f, sides >= 12);
-    return b.finish();
+    Shape out = b.finish();
+    out.roundRadius = 0.5f;
+    return out;
 }
 
 Shape torus() {
