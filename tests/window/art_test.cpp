@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -120,6 +122,32 @@ TEST(ArtKit, FacesPointOutwards) {
         up += glm::cross(b - a, c - a).y;
     }
     EXPECT_GT(up, 0.0f);
+}
+
+// The round solids are closed at every detail level: each edge, by position, is walked once each way.
+// A ring joined to one with fewer sides must not leave a crack or a vertex in the middle of an edge.
+TEST(ArtKit, RoundSolidsAreClosedAtEveryDetail) {
+    for (const char* name : {"sphere", "capsule", "dome", "cylinder", "cone"}) {
+        for (const Shape& s : {makeShape(name), makeSmallShape(name), makeShadowShape(name)}) {
+            SCOPED_TRACE(std::string(name) + " with " + std::to_string(s.mesh.indices.size() / 3) +
+                         " triangles");
+            const MeshData& m = s.mesh;
+            auto key = [&](uint32_t i) {
+                const Vec3 p = glm::round(m.positions[i] * 1e4f);
+                return std::tuple<int, int, int>(static_cast<int>(p.x), static_cast<int>(p.y),
+                                                 static_cast<int>(p.z));
+            };
+            std::map<std::pair<std::tuple<int, int, int>, std::tuple<int, int, int>>, int> edges;
+            for (size_t t = 0; t < m.indices.size(); t += 3)
+                for (int k = 0; k < 3; ++k) ++edges[{key(m.indices[t + k]), key(m.indices[t + (k + 1) % 3])}];
+            int open = 0;
+            for (const auto& [edge, count] : edges) {
+                const auto back = edges.find({edge.second, edge.first});
+                if (count != 1 || back == edges.end() || back->second != 1) ++open;
+            }
+            EXPECT_EQ(open, 0);
+        }
+    }
 }
 
 TEST(ArtKit, PrimitivesHaveTheEngineSizes) {

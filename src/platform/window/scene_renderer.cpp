@@ -297,6 +297,7 @@ SceneRenderer::SceneRenderer(std::vector<std::vector<uint8_t>> textures)
         const int index = uploadMesh(name, s.mesh, s.partEnds, s.castsShadow, s.radius);
         // The kit's shapes are all closed or two-faced; a mesh the game registers may be neither.
         meshes_[static_cast<size_t>(index)].faced = true;
+        meshes_[static_cast<size_t>(index)].roundRadius = s.roundRadius;
         const Shape rough = makeShadowShape(name);
         if (rough.mesh.indices.empty() || rough.partEnds.size() != s.partEnds.size()) continue;
         const int roughIndex = uploadMesh({}, rough.mesh, rough.partEnds, true, rough.radius);
@@ -494,12 +495,15 @@ void SceneRenderer::addInstance(int mesh, int part, const Mat4& world, const Vec
         return;
     }
     // Small on screen (a customer's eyes, a ball far off): the coarse outline reads the same there.
+    // The outline's stray depends on the radius of the round part, not on the bounding sphere: a
+    // capsule's or a cylinder's bounding sphere is twice as wide as its round outline or more.
     if (m.roughMesh >= 0) {
+        const float round = m.roundRadius > 0.0f ? m.roundRadius * maxScale(world) : r;
         const float ahead = viewProj_[0][3] * centre.x + viewProj_[1][3] * centre.y +
                             viewProj_[2][3] * centre.z + viewProj_[3][3];
-        if (r * pixelsPerUnit_ < kRoughPixels * ahead)
+        if (round * pixelsPerUnit_ < kRoughPixels * ahead)
             mesh = m.roughMesh;
-        else if (m.smallMesh >= 0 && r * pixelsPerUnit_ < kSmallPixels * ahead)
+        else if (m.smallMesh >= 0 && round * pixelsPerUnit_ < kSmallPixels * ahead)
             mesh = m.smallMesh;
     }
     std::vector<Batch>& set = transparent         ? transparent_

@@ -134,6 +134,7 @@ class SceneRenderer {
         // two faces back to back): its faces turned away from the sun can be left out of the shadow map.
         bool faced = false;
         float radius = 1.0f;
+        float roundRadius = 0.0f;  // of its round outline, for the level of detail (0: not round)
         // A coarser outline drawn in its place into the shadow map, and in the picture where it is only a
         // few pixels across.
         int roughMesh = -1;

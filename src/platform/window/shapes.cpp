@@ -114,36 +114,64 @@ void disc(Builder& b, float y, float r, int n, bool up) {
     }
 }
 
-// A surface of revolution about y through the profile points (radius, height), smooth around.
-void lathe(Builder& b, const std::vector<Vec2>& profile, int n, float vScale = 1.0f) {
+// A surface of revolution about y through the profile points (radius, height), smooth around. With
+// `thinPoles`, a pole (a row of radius 0) and the ring next to it take half the sides: that ring is
+// small, so half the sides stray from its circle little more than the full count does at the widest
+// ring, and the fan at the pole is the thinnest, costliest triangles of the mesh.
+void lathe(Builder& b, const std::vector<Vec2>& profile, int n, float vScale = 1.0f, bool thinPoles = false) {
     const size_t rows = profile.size();
-    std::vector<uint32_t> grid;
+    std::vector<int> sides(rows, n);
+    if (thinPoles && n % 2 == 0)
+        for (size_t r = 0; r < rows; ++r) {
+            const bool pole = profile[r].x == 0.0f;
+            const bool nextToPole =
+                (r > 0 && profile[r - 1].x == 0.0f) || (r + 1 < rows && profile[r + 1].x == 0.0f);
+            if (pole || nextToPole) sides[r] = n / 2;
+        }
+    std::vector<std::vector<uint32_t>> grid(rows);
     for (size_t r = 0; r < rows; ++r) {
         // The profile's tangent gives the normal's tilt.
         const Vec2 prev = profile[r == 0 ? 0 : r - 1], next = profile[std::min(rows - 1, r + 1)];
         const Vec2 t = glm::normalize(next - prev);
         const Vec2 nProfile(t.y, -t.x);  // outward for a profile running upwards
-        for (int i = 0; i <= n; ++i) {
-            const float a = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(n);
+        const int ns = sides[r];
+        for (int i = 0; i <= ns; ++i) {
+            const float a = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(ns);
             const float s = std::sin(a), c = std::cos(a);
             const Vec3 p(profile[r].x * s, profile[r].y, profile[r].x * c);
             Vec3 normal(nProfile.x * s, nProfile.y, nProfile.x * c);
             normal = glm::length(normal) > 0.0f ? glm::normalize(normal) : Vec3(0, 1, 0);
-            grid.push_back(b.vertex(p, normal,
-                                    {static_cast<float>(i) / static_cast<float>(n),
-                                     vScale * static_cast<float>(r) / static_cast<float>(rows - 1)}));
+            grid[r].push_back(b.vertex(p, normal,
+                                       {static_cast<float>(i) / static_cast<float>(ns),
+                                        vScale * static_cast<float>(r) / static_cast<float>(rows - 1)}));
         }
     }
-    const uint32_t w = static_cast<uint32_t>(n + 1);
-    for (uint32_t r = 0; r + 1 < rows; ++r)
-        for (uint32_t i = 0; i < static_cast<uint32_t>(n); ++i) {
-            const uint32_t a = grid[r * w + i], bb = grid[r * w + i + 1], c = grid[(r + 1) * w + i + 1],
-                           d = grid[(r + 1) * w + i];
-            // At a pole (a ring of radius 0) one triangle of each pair has no area; the software
-            // renderer would still set it up.
-            if (profile[r].x != 0.0f) b.tri(a, bb, c);
-            if (profile[r + 1].x != 0.0f) b.tri(a, c, d);
+    for (size_t r = 0; r + 1 < rows; ++r) {
+        const std::vector<uint32_t>&lo = grid[r], &up = grid[r + 1];
+        // At a pole (a ring of radius 0) one triangle of each pair has no area; the software
+        // renderer would still set it up.
+        const bool loRound = profile[r].x != 0.0f, upRound = profile[r + 1].x != 0.0f;
+        const int nl = sides[r], nu = sides[r + 1];
+        if (nl == nu) {
+            for (int i = 0; i < nl; ++i) {
+                if (loRound) b.tri(lo[i], lo[i + 1], up[i + 1]);
+                if (upRound) b.tri(lo[i], up[i + 1], up[i]);
+            }
+            continue;
         }
+        // Rings of different counts: zip them together, always stepping the ring whose next vertex
+        // comes first around.
+        int i = 0, j = 0;
+        while (i < nl || j < nu) {
+            if (j == nu || (i < nl && (i + 1) * nu <= (j + 1) * nl)) {
+                b.tri(lo[i], lo[i + 1], up[j]);
+                ++i;
+            } else {
+                b.tri(lo[i], up[j + 1], up[j]);
+                ++j;
+            }
+        }
+    }
 }
 
 Shape cylinder(int sides) {
@@ -152,7 +180,9 @@ Shape cylinder(int sides) {
     disc(b, -1.0f, 0.5f, sides, false);
     b.endPart();
     lathe(b, {{0.5f, -1.0f}, {0.5f, 1.0f}}, sides);
-    return b.finish();
+    Shape out = b.finish();
+    out.roundRadius = 0.5f;
+    return out;
 }
 
 std::vector<Vec2> arc(float radius, float cy, float from, float to, int steps) {
@@ -169,8 +199,10 @@ Shape sphere(int sides, int rings) {
     std::vector<Vec2> p = arc(0.5f, 0.0f, -kPi / 2, kPi / 2, rings);
     p.front().x = 0.0f;
     p.back().x = 0.0f;
-    lathe(b, p, sides);
-    return b.finish();
+    lathe(b, p, sides, 1.0f, sides >= 12);
+    Shape out = b.finish();
+    out.roundRadius = 0.5f;
+    return out;
 }
 
 Shape capsule(int sides, int capRings) {
@@ -180,8 +212,10 @@ Shape capsule(int sides, int capRings) {
     p.insert(p.end(), top.begin(), top.end());
     p.front().x = 0.0f;
     p.back().x = 0.0f;
-    lathe(b, p, sides);
-    return b.finish();
+    lathe(b, p, sides, 1.0f, sides >= 12);
+    Shape out = b.finish();
+    out.roundRadius = 0.5f;
+    return out;
 }
 
 Shape plane() {
@@ -210,17 +244,22 @@ Shape cone(int sides) {
     disc(b, -1.0f, 0.5f, sides, false);
     b.endPart();
     lathe(b, {{0.5f, -1.0f}, {0.25f, 0.0f}, {0.0f, 1.0f}}, sides);
-    return b.finish();
+    Shape out = b.finish();
+    out.roundRadius = 0.5f;
+    return out;
 }
 
 Shape dome(int sides) {
     Builder b;
     disc(b, 0.0f, 0.5f, sides, false);
     b.endPart();
-    std::vector<Vec2> p = arc(0.5f, 0.0f, 0.0f, kPi / 2, 5);
+    // The arc's steps as wide as the sides: a finer arc than the outline around adds only triangles.
+    std::vector<Vec2> p = arc(0.5f, 0.0f, 0.0f, kPi / 2, std::max(2, sides / 4));
     p.back().x = 0.0f;
-    lathe(b, p, sides);
-    return b.finish();
+    lathe(b, p, sides, 1.0f, sides >= 12);
+    Shape out = b.finish();
+    out.roundRadius = 0.5f;
+    return out;
 }
 
 Shape torus() {
@@ -328,7 +367,8 @@ Shape canopy() {
 // curving up towards both ends; part 0 the body, part 1 the dark tips.
 Shape banana() {
     Builder b;
-    constexpr int kRings = 24, kSides = 12;
+    // Twelve rings keep each tip one ring long; eight sides read as round on a tube this thin.
+    constexpr int kRings = 12, kSides = 8;
     constexpr float kTip = 0.1f;  // share of the length at each end drawn as the tip
     auto spine = [](float z) { return Vec3(0.0f, 0.28f * z * z + 0.3f * std::pow(z, 6.0f), z); };
     auto radius = [](float z) { return std::max(0.05f, 0.27f * std::pow(1.0f - z * z, 0.4f)); };

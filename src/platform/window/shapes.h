@@ -17,6 +17,9 @@ struct Shape {
     std::vector<uint32_t> partEnds;
     bool castsShadow = true;
     float radius = 1.0f;  // bounding sphere about the origin, for culling
+    // The radius of its round outline (around its axis, and of its caps), for choosing how many sides
+    // it needs on screen; 0 for a shape that is not round.
+    float roundRadius = 0.0f;
 };
 
 // Every mesh name the renderer knows, primitives first.
