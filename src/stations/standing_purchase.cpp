@@ -11,6 +11,18 @@
 
 namespace resort {
 
+namespace {
+
+// The slices are taken off the balance and added to the payment in float, and the two round apart: a
+// balance of exactly the price can run out a few millionths of it short. A remainder that small, with no
+// money left to pay it, counts as paid, or the player would stand with nothing on a pad asking for "$ 0".
+bool settled(const StandingPurchase& p, float balance) {
+    const float left = p.price - p.amount;
+    return left <= 0.0f || (left <= p.price * 1e-5f && balance < left);
+}
+
+}  // namespace
+
 StandingStep PayWhileStanding(GameManager& gm, const StationVisitor* visitor, float dt, StandingPurchase p) {
     StandingStep step;
     bool dueByTime = false;
@@ -31,7 +43,7 @@ StandingStep PayWhileStanding(GameManager& gm, const StationVisitor* visitor, fl
             // The rest of a short balance is paid only towards a price still owed: after a last slice
             // that settled the price, what is left of the balance stays with the player.
             const float balance = gm.MoneyAmount();
-            if (slice > 0.0f && p.price - p.amount > 0.0f && balance > 0.0f && balance < slice) {
+            if (slice > 0.0f && !settled(p, balance) && balance > 0.0f && balance < slice) {
                 p.buyTime += dt;
                 p.amount += balance;
                 step.priceChanged = true;
@@ -40,7 +52,7 @@ StandingStep PayWhileStanding(GameManager& gm, const StationVisitor* visitor, fl
             }
         }
     }
-    step.due = dueByTime || p.price - p.amount <= 0.0f;
+    step.due = dueByTime || settled(p, gm.MoneyAmount());
     if (step.due) ClearPartialPayment(p.prefs, p.paidKey);
     return step;
 }

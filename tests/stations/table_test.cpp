@@ -267,6 +267,26 @@ TEST(BuyByStanding, APaidUpStationIsBoughtWithNoMoneyAndTheFingerDown) {
     EXPECT_TRUE(t.isBuy);
 }
 
+TEST(BuyByStanding, ABalanceOfExactlyThePriceBuysTheStation) {
+    // Slices taken off the balance and added to the payment round apart: at these prices the balance runs
+    // out a few millionths before the payment reaches the price. Notes arriving part-way (40 as 20 + 20)
+    // shift the rounding as well.
+    struct Case {
+        float price, first, later;
+    };
+    for (const Case& c : {Case{31, 31, 0}, Case{35, 35, 0}, Case{40, 20, 20}, Case{47, 47, 0}, Case{59, 30, 29}}) {
+        Stations g(c.first);
+        Table& t = g.table("Sunbed");
+        t.buyAmount = c.price;
+        g.standOn("Sunbed");
+        g.run(1.0f);
+        g.gm().MoneyUpdate(c.later);
+        for (int i = 0; i < 400 && !t.isBuy; ++i) g.frames(1);
+        EXPECT_TRUE(t.isBuy) << c.price << ": " << c.price - t.amount << " left unpaid";
+        EXPECT_NEAR(g.gm().MoneyAmount(), 0.0f, 1e-3f) << c.price;
+    }
+}
+
 TEST(TableBuy, EachKindUnlocksItsOwnWay) {
     struct Case {
         const char* station;

@@ -45,12 +45,13 @@ function serve(dir) {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-async function waitFor(what, predicate, timeoutMs) {
+// `describe` (optional) says what the game looked like when the wait gave up.
+async function waitFor(what, predicate, timeoutMs, describe) {
   const end = Date.now() + timeoutMs;
   for (;;) {
     const value = await predicate();
     if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}${describe ? `: ${await describe()}` : ''}`);
     await sleep(100);
   }
 }
@@ -172,7 +173,12 @@ try {
   s = await waitFor('the sunbed to be bought', async () => {
     const now = await state(page);
     return now.stations.Sunbed2.bought ? now : null;
-  }, 90000);
+  }, 90000, async () => {
+    const now = await state(page);
+    const [x, , z] = now.hero.position;
+    return `hero at (${x.toFixed(2)}, ${z.toFixed(2)}), pressed ${now.hero.pressed}, balance ${now.money.amount}, ` +
+      `${now.stations.Sunbed2.amount} of ${SUNBED_PRICE} paid`;
+  });
   const balance = s.money.amount;
   console.log(`phone test: bought Sunbed2, balance ${s.money.label}`);
   // Step off so nothing else is being paid for, and let the store reach IndexedDB.
