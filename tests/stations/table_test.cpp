@@ -274,7 +274,8 @@ TEST(BuyByStanding, ABalanceOfExactlyThePriceBuysTheStation) {
     struct Case {
         float price, first, later;
     };
-    for (const Case& c : {Case{31, 31, 0}, Case{35, 35, 0}, Case{40, 20, 20}, Case{47, 47, 0}, Case{59, 30, 29}}) {
+    for (const Case& c :
+         {Case{31, 31, 0}, Case{35, 35, 0}, Case{40, 20, 20}, Case{47, 47, 0}, Case{59, 30, 29}}) {
         Stations g(c.first);
         Table& t = g.table("Sunbed");
         t.buyAmount = c.price;
