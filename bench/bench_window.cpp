@@ -23,6 +23,7 @@
 #include "platform/input.h"
 #include "platform/scene.h"
 #include "platform/window/scene_renderer.h"
+#include "platform/window/sdl_audio.h"
 #include "platform/window/sdl_window.h"
 #include "platform/window/shapes.h"
 #include "platform/window/ui_painter.h"
@@ -235,6 +236,8 @@ void BM_StartToFirstFrame(benchmark::State& state) {
             rig.renderer->draw(scene, vp);
             rig.painter->drawScreen(scene, vp, Vec2(720, 1280));
         };
+        // The sound device as the game installs it (not opened): the first frame starts the music.
+        rig.engine->setAudio(std::move(rig.audio));
         rig.engine->frame(1.0f / 60.0f);
         rig.window->swap();
         glFinish();
