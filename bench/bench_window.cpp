@@ -208,9 +208,9 @@ BENCHMARK(BM_WindowFrame)
     ->MinTime(3.0);
 
 // From nothing to the first picture finished, as the game starts: store, scene, window, GL set-up, one
-// frame drawn. The split: the launch (store, scene, navigation mesh, on its own thread), the window and
-// its GL context, the renderers' set-up with the programs' warm-up (both beside the launch), and the first
-// frame.
+// frame drawn with the game's sound device installed. The split: the launch (store, scene, navigation
+// mesh, on its own thread), the window and its GL context, the renderers' set-up with the programs'
+// warm-up (both beside the launch), and the first frame.
 void BM_StartToFirstFrame(benchmark::State& state) {
     useSoftwareRendererWithoutDisplay();
     std::vector<double> starts, launches, windows, setups, frames;
