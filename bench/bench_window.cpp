@@ -23,6 +23,7 @@
 #include "platform/input.h"
 #include "platform/scene.h"
 #include "platform/window/scene_renderer.h"
+#include "platform/window/sdl_audio.h"
 #include "platform/window/sdl_window.h"
 #include "platform/window/shapes.h"
 #include "platform/window/ui_painter.h"
@@ -207,9 +208,9 @@ BENCHMARK(BM_WindowFrame)
     ->MinTime(3.0);
 
 // From nothing to the first picture finished, as the game starts: store, scene, window, GL set-up, one
-// frame drawn. The split: the launch (store, scene, navigation mesh, on its own thread), the window and
-// its GL context, the renderers' set-up with the programs' warm-up (both beside the launch), and the first
-// frame.
+// frame drawn with the game's sound device installed. The split: the launch (store, scene, navigation
+// mesh, on its own thread), the window and its GL context, the renderers' set-up with the programs'
+// warm-up (both beside the launch), and the first frame.
 void BM_StartToFirstFrame(benchmark::State& state) {
     useSoftwareRendererWithoutDisplay();
     std::vector<double> starts, launches, windows, setups, frames;
@@ -235,6 +236,8 @@ void BM_StartToFirstFrame(benchmark::State& state) {
             rig.renderer->draw(scene, vp);
             rig.painter->drawScreen(scene, vp, Vec2(720, 1280));
         };
+        // The sound device as the game installs it (not opened): the first frame starts the music.
+        rig.engine->setAudio(std::move(rig.audio));
         rig.engine->frame(1.0f / 60.0f);
         rig.window->swap();
         glFinish();

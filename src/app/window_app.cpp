@@ -13,10 +13,13 @@
 #include <future>
 #include <memory>
 #include <thread>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include "app/autoplay.h"
 #include "app/save_notice.h"
+#include "platform/audio.h"
 #include "platform/excerpt.h"
 #include "platform/input.h"
 #include "platform/numtext.h"
@@ -47,6 +50,19 @@ bool envSet(const char* name) {
     return v && *v;
 }
 
+// The sound device with the clips of the scene's sources made ahead: the beach loop, which the game
+// starts in its first frame, is some 15 ms of synthesis, done here beside the programs' build.
+std::unique_ptr<gfx::SdlAudio> soundFor(const Engine& engine) {
+    auto audio = std::make_unique<gfx::SdlAudio>();
+    if (const Scene* scene = engine.scene()) {
+        std::vector<AudioSource*> sources;
+        scene->findObjectsOfType(sources, true);
+        for (const AudioSource* source : sources)
+            if (!source->clip.empty()) audio->prepare(source->clip);
+    }
+    return audio;
+}
+
 }  // namespace
 
 WindowStart::WindowStart() = default;
@@ -64,7 +80,9 @@ WindowStart startWindow(const Options& options, bool hidden) {
     // has the engine back.
     auto launched = std::async(std::launch::async, [&options, t0, since] {
         std::unique_ptr<Engine> engine = launch(options, false);
-        return std::make_pair(std::move(engine), since(t0));
+        const double seconds = since(t0);
+        std::unique_ptr<gfx::SdlAudio> audio = soundFor(*engine);
+        return std::make_tuple(std::move(engine), seconds, std::move(audio));
     });
     // The interface's atlas is CPU work too: painted while this thread opens the window.
     auto atlas = std::async(std::launch::async, [] { return gfx::bakeUiAtlas(kFont); });
@@ -88,9 +106,10 @@ WindowStart startWindow(const Options& options, bool hidden) {
     } catch (const std::exception&) {
         windowProblem = std::current_exception();
     }
-    auto [engine, launchSeconds] = launched.get();
+    auto [engine, launchSeconds, audio] = launched.get();
     if (windowProblem) std::rethrow_exception(windowProblem);
     start.engine = std::move(engine);
+    start.audio = std::move(audio);
     start.launchSeconds = launchSeconds;
     start.engine->input().setScreenSize(
         Vec2(static_cast<float>(options.width), static_cast<float>(options.height)));
@@ -122,9 +141,8 @@ int runWindow(const Options& options, const WindowHooks& hooks) {
     gfx::SceneRenderer* const renderer = start.renderer.get();
     gfx::UiPainter* const painter = start.painter.get();
 
-    auto audioOwned = std::make_unique<gfx::SdlAudio>();
-    gfx::SdlAudio& audio = *audioOwned;
-    engine.setAudio(std::move(audioOwned));
+    gfx::SdlAudio& audio = *start.audio;
+    engine.setAudio(std::move(start.audio));
     applyStoredSound(engine);
 
     const int shotFrames =

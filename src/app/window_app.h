@@ -14,6 +14,7 @@ class Engine;
 namespace gfx {
 class Window;
 class SceneRenderer;
+class SdlAudio;
 class UiPainter;
 }  // namespace gfx
 
@@ -23,12 +24,14 @@ struct WindowHooks {
 };
 
 // Everything up before the first frame: the launched engine (nothing has run a frame yet), the window
-// with its GL context, and the renderers, whose programs the driver has already built.
+// with its GL context, the renderers, whose programs the driver has already built, and the sound.
 struct WindowStart {
     std::unique_ptr<Engine> engine;
     std::unique_ptr<gfx::Window> window;
     std::unique_ptr<gfx::SceneRenderer> renderer;
     std::unique_ptr<gfx::UiPainter> painter;
+    // The sound device (not yet opened), with the clips of the scene's sound sources already made.
+    std::unique_ptr<gfx::SdlAudio> audio;
     // Seconds spent on each part: the launch on its own thread; here, the window and its context, then
     // the renderers' set-up and the programs' warm-up.
     double launchSeconds = 0.0, windowSeconds = 0.0, setupSeconds = 0.0;
@@ -39,12 +42,12 @@ struct WindowStart {
     ~WindowStart();
 };
 
-// Launches the engine (store, scene, navigation mesh: CPU work) on a worker thread while this thread
-// makes the window and the GL context and has the driver build the programs, which a software renderer
-// would otherwise all do in the first frame. The window is put on screen only once the launch has
-// succeeded (never with `hidden`). Throws LaunchError when the launch fails, also when the window fails
-// too (the launch's problem is the one the player can act on), and std::runtime_error when there is no
-// window or GL context.
+// Launches the engine (store, scene, navigation mesh: CPU work) and makes the clips its scene's sound
+// sources play on a worker thread while this thread makes the window and the GL context and has the
+// driver build the programs, which a software renderer would otherwise all do in the first frame. The window
+// is put on screen only once the launch has succeeded (never with `hidden`). Throws LaunchError when the
+// launch fails, also when the window fails too (the launch's problem is the one the player can act on), and
+// std::runtime_error when there is no window or GL context.
 WindowStart startWindow(const Options& options, bool hidden);
 
 // Starts as above and plays; reports a launch problem as its one line with exit code 2. Installs the SDL

@@ -71,6 +71,22 @@ TEST(SdlAudioMixer, PlaysPausesMutesAndKeepsTheSourcesBookkeeping) {
     EXPECT_EQ(audio.findVoice(v), nullptr);
 }
 
+// The start-up makes the music ahead of its first play: the sources' bookkeeping has its length at once,
+// and it sounds the same as one made when it starts.
+TEST(SdlAudioMixer, AClipMadeAheadPlaysAsOneMadeAtItsStart) {
+    SdlAudio ahead, atStart;
+    ahead.prepare("beach-music");
+    EXPECT_NEAR(ahead.clipLength("beach-music"), 8.0f, 0.01f);
+    EXPECT_TRUE(ahead.voices().empty());
+    ahead.startVoice("beach-music", 0.5f, true, 1.0f);
+    atStart.startVoice("beach-music", 0.5f, true, 1.0f);
+    std::vector<float> a(2 * 1024), b(2 * 1024);
+    ahead.mix(a.data(), 1024, SdlAudio::kRate);
+    atStart.mix(b.data(), 1024, SdlAudio::kRate);
+    EXPECT_GT(peak(a), 0.01f);
+    EXPECT_EQ(a, b);
+}
+
 // A one-shot clip ends by itself; a looping one keeps sounding past its length.
 TEST(SdlAudioMixer, OneShotsEndAndLoopsWrap) {
     SdlAudio audio;

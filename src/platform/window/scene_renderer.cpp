@@ -118,9 +118,10 @@ void main() {
 const char* kShadowVertex = R"(
 uniform mat4 uLight;
 void main() {
-    // Ground slabs cast no shadow: moved outside the clip volume, they cost no fill.
-    if (iMisc.w > 0.5) { gl_Position = vec4(2.0, 2.0, 2.0, 1.0); return; }
-    gl_Position = uLight * mat4(iM0, iM1, iM2, iM3) * vec4(aPos + aDelta * iMisc.y, 1.0);
+    vec4 p = uLight * (mat4(iM0, iM1, iM2, iM3) * vec4(aPos + aDelta * iMisc.y, 1.0));
+    // Ground slabs cast no shadow: moved outside the clip volume, they cost no fill. A select, not a
+    // branch: the software renderer's vertex stage takes a fifth longer to build with the branch.
+    gl_Position = iMisc.w > 0.5 ? vec4(2.0, 2.0, 2.0, 1.0) : p;
 }
 )";
 

@@ -35,6 +35,10 @@ class SdlAudio : public Audio {
     bool openDevice();
     bool deviceOpen() const { return device_ != 0; }
 
+    // Makes a clip's samples now rather than at its first play (the beach loop is some 15 ms of work).
+    // Not thread-safe: called before the audio is handed to the engine, from any one thread.
+    void prepare(const std::string& clip) { samplesFor(clip); }
+
     void setMuted(bool muted) override;
 
     VoiceId startVoice(const std::string& clip, float offset, bool loop, float volume) override;
