@@ -1030,16 +1030,22 @@ struct Physics::Impl {
     }
 
     // Sends one event to the behaviours of `receiver`'s object. Enter and stay stop as soon as the pair
-    // is no longer in the world; an exit is sent to whatever is still active.
+    // is no longer in the world; an exit is sent to whatever is still active. Only a handler can change
+    // either, so they are looked at again only after one has run, not before every component.
     void send(EventKind kind, const Contact& pair, Collider& receiver, Collider& other) {
         GameObject& g = receiver.gameObject();
         const Behaviour::Hook hook = hookOf(kind);
         if (!g.hearsZone(hook)) return;
+        bool check = true;
         for (size_t i = 0; i < g.components().size(); ++i) {
-            if (g.destroyed() || !g.activeInHierarchy()) return;
-            if (kind != EventKind::Exit && !alive(pair)) return;
+            if (check) {
+                if (g.destroyed() || !g.activeInHierarchy()) return;
+                if (kind != EventKind::Exit && !alive(pair)) return;
+                check = false;
+            }
             Behaviour* b = g.components()[i]->asBehaviour();
             if (!b || !b->started() || !b->enabled() || !b->overrides(hook)) continue;
+            check = true;
             switch (kind) {
                 case EventKind::Enter:
                     b->onZoneEnter(other);
