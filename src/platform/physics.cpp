@@ -808,18 +808,21 @@ struct Physics::Impl {
         if (moved || c.center != s.builtCenter) applyPose(s);
     }
 
+    // A sync never adds or removes slots, so the walks below read the list's place and length once.
     void syncAll() {
-        for (size_t i = 0; i < slots.size(); ++i)
-            if (!upToDate(slots[i])) sync(static_cast<int32_t>(i));
+        const Slot* const first = slots.data();
+        const Slot* const end = first + slots.size();
+        for (const Slot* s = first; s != end; ++s)
+            if (!upToDate(*s)) sync(static_cast<int32_t>(s - first));
         if (stillWindow == StillWindow::LastStep) stillWindow = StillWindow::Closed;
     }
 
     void syncMoved() {
-        for (size_t i = 0; i < slots.size(); ++i) {
-            const Slot& s = slots[i];
-            if (s.state == State::InWorld && s.transform->poseVersion() != s.poseVersion)
-                sync(static_cast<int32_t>(i));
-        }
+        const Slot* const first = slots.data();
+        const Slot* const end = first + slots.size();
+        for (const Slot* s = first; s != end; ++s)
+            if (s->state == State::InWorld && s->transform->poseVersion() != s->poseVersion)
+                sync(static_cast<int32_t>(s - first));
     }
 
     // Whether the collider's Bullet object shows it as it is now (the next sync would leave it alone).
