@@ -584,6 +584,9 @@ struct Physics::Impl {
     std::vector<Contact> lost;      // pairs ended by a collider leaving the world, exits not yet sent
     std::vector<Candidate> current;
     std::vector<char> matched;
+    // This step's overlaps by pair key, for matching them with the pairs already in contact: an open
+    // table of indices into `current` (-1 for none), a power of two at least twice its length.
+    std::vector<int32_t> currentIndex;
     std::vector<Event> events;
     uint64_t step = 1;  // counts simulated steps for the pairs' test memos, from 1
     // The scene's colliders that join while this is open start still; it closes after the first step
@@ -994,15 +997,39 @@ struct Physics::Impl {
         return it != contacts.end() && it->seq == seq ? &*it : nullptr;
     }
 
+    static size_t keySlot(uint64_t key, size_t mask) {
+        return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    }
+    void indexCurrent() {
+        size_t size = 16;
+        while (size < 2 * current.size()) size *= 2;
+        currentIndex.assign(size, -1);
+        const size_t mask = size - 1;
+        for (size_t j = 0; j < current.size(); ++j) {
+            size_t at = keySlot(current[j].key, mask);
+            while (currentIndex[at] >= 0) at = (at + 1) & mask;
+            currentIndex[at] = static_cast<int32_t>(j);
+        }
+    }
+    // Where the pair of `key` is in `current`, or -1 when it is not (keys are unique there).
+    int32_t findCurrent(uint64_t key) const {
+        const size_t mask = currentIndex.size() - 1;
+        for (size_t at = keySlot(key, mask);; at = (at + 1) & mask) {
+            const int32_t j = currentIndex[at];
+            if (j < 0 || current[static_cast<size_t>(j)].key == key) return j;
+        }
+    }
+
     void buildEvents() {
         events.clear();
         matched.assign(current.size(), 0);
+        indexCurrent();
         size_t keep = 0;
         for (size_t i = 0; i < contacts.size(); ++i) {
             const Contact& c = contacts[i];
-            const auto it = std::lower_bound(current.begin(), current.end(), Candidate{c.key, 0, 0});
-            if (it != current.end() && it->key == c.key) {
-                matched[it - current.begin()] = 1;
+            const int32_t j = findCurrent(c.key);
+            if (j >= 0) {
+                matched[static_cast<size_t>(j)] = 1;
                 contacts[keep++] = c;
             } else {
                 events.push_back({EventKind::Exit, c});
