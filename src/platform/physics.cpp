@@ -587,6 +587,7 @@ struct Physics::Impl {
     // This step's overlaps by pair key, for matching them with the pairs already in contact: an open
     // table of indices into `current` (-1 for none), a power of two at least twice its length.
     std::vector<int32_t> currentIndex;
+    std::vector<Candidate> fresh;  // this step's overlaps not in contact before, by key
     std::vector<Event> events;
     uint64_t step = 1;  // counts simulated steps for the pairs' test memos, from 1
     // The scene's colliders that join while this is open start still; it closes after the first step
@@ -971,7 +972,7 @@ struct Physics::Impl {
         step = 1;
     }
 
-    // The exact overlaps of this step, sorted by pair key.
+    // The exact overlaps of this step, in the pair cache's order.
     void findOverlaps() {
         current.clear();
         btBroadphasePairArray& pairs = world->getPairCache()->getOverlappingPairArray();
@@ -987,7 +988,6 @@ struct Physics::Impl {
             const uint64_t key = (uint64_t(slots[ia].serial) << 32) | slots[ib].serial;
             if (touching(ia, ib, pairs[i])) current.push_back({key, ia, ib});
         }
-        std::sort(current.begin(), current.end());
     }
 
     // Contacts stay in the order of their seq: new ones are appended, ended ones removed in place.
@@ -1036,9 +1036,12 @@ struct Physics::Impl {
             }
         }
         contacts.resize(keep);
-        for (size_t j = 0; j < current.size(); ++j) {
-            if (matched[j]) continue;
-            const Candidate& n = current[j];
+        // Pairs that begin now do so in the order of their keys.
+        fresh.clear();
+        for (size_t j = 0; j < current.size(); ++j)
+            if (!matched[j]) fresh.push_back(current[j]);
+        std::sort(fresh.begin(), fresh.end());
+        for (const Candidate& n : fresh) {
             Contact c;
             c.key = n.key;
             c.seq = nextSeq++;
