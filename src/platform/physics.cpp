@@ -1030,7 +1030,8 @@ struct Physics::Impl {
             const int32_t j = findCurrent(c.key);
             if (j >= 0) {
                 matched[static_cast<size_t>(j)] = 1;
-                contacts[keep++] = c;
+                if (keep != i) contacts[keep] = c;
+                ++keep;
             } else {
                 events.push_back({EventKind::Exit, c});
             }
