@@ -80,8 +80,13 @@ struct Navigation::Impl {
     dtCrowd* crowd = nullptr;
     dtQueryFilter filter;
     std::vector<NavAgent*> slots;  // crowd index -> agent
-    std::vector<char> avoiding;    // crowd index -> steers round others in this step
-    std::vector<char> gliding;     // crowd index -> walks on without the crowd in this step (see glide)
+    // The crowd indices that hold an agent, in ascending order: the loops over a step's agents walk
+    // these rather than the whole capacity, most of which stands empty. Made again when agents come or go.
+    std::vector<uint32_t> occupied;
+    bool occupiedStale = true;
+    std::vector<uint32_t> gliders;  // the crowd indices kept out of this step (see glide)
+    std::vector<char> avoiding;     // crowd index -> steers round others in this step
+    std::vector<char> gliding;      // crowd index -> walks on without the crowd in this step (see glide)
     std::vector<const dtCrowdAgent*> inStep;  // the agents in the crowd, gathered for leaveAlone
     std::vector<dtPolyRef> route;             // room for planning a whole trip, kept between trips
     uint64_t steps = 0;                       // crowd updates so far
@@ -110,6 +115,7 @@ struct Navigation::Impl {
         dtFreeCrowd(crowd);
         crowd = nullptr;
         slots.clear();
+        occupiedStale = true;
         active = 0;
     }
     void freeMesh() {
@@ -247,6 +253,7 @@ struct Navigation::Impl {
         }
         crowdRadius = radius;
         slots.assign(static_cast<size_t>(capacity), nullptr);
+        occupiedStale = true;
         *crowd->getEditableFilter(0) = filter;
         dtObstacleAvoidanceParams oa = *crowd->getObstacleAvoidanceParams(0);
         oa.velBias = 0.5f;
@@ -280,6 +287,7 @@ struct Navigation::Impl {
         const int idx = crowd->addAgent(p, &params);
         if (idx < 0) return false;
         slots[static_cast<size_t>(idx)] = &a;
+        occupiedStale = true;
         ++active;
         a.slot_ = idx;
         a.tripStarted_ = false;
@@ -296,6 +304,7 @@ struct Navigation::Impl {
             "agent's crowd slot is not its own");
         crowd->removeAgent(a.slot_);
         slots[static_cast<size_t>(a.slot_)] = nullptr;
+        occupiedStale = true;
         --active;
         a.slot_ = -1;
     }
@@ -365,10 +374,10 @@ struct Navigation::Impl {
     // one in its place (after a new path or a pause in the avoidance), and before the agent has gone far
     // enough for the crowd to gather a full one itself.
     void forgetWalls() {
-        for (size_t i = 0; i < slots.size(); ++i) {
+        for (const uint32_t i : occupiedSlots()) {
             NavAgent* a = slots[i];
             // Walls matter only to the avoidance; an agent without it this step needs none.
-            if (!a || !avoiding[i]) continue;
+            if (!avoiding[i]) continue;
             dtCrowdAgent* ag = crowd->getEditableAgent(a->slot_);
             if (ag->state != DT_CROWDAGENT_STATE_WALKING) continue;
             if (!cheapStep(i) && shortWalls(*ag)) continue;
@@ -428,12 +437,13 @@ struct Navigation::Impl {
     // Those of the straight walkers whom no other agent would count as a neighbour in this step (each
     // counts those within its query range, which also covers touching) are kept out of it.
     void leaveAlone(float step) {
-        if (std::find(gliding.begin(), gliding.end(), 1) == gliding.end()) return;
+        gliders.clear();
+        for (const uint32_t i : occupiedSlots())
+            if (gliding[i]) gliders.push_back(i);
+        if (gliders.empty()) return;
         inStep.clear();
-        for (size_t i = 0; i < slots.size(); ++i)
-            if (slots[i]) inStep.push_back(crowd->getAgent(slots[i]->slot_));
-        for (size_t i = 0; i < slots.size(); ++i) {
-            if (!gliding[i]) continue;
+        for (const uint32_t i : occupiedSlots()) inStep.push_back(crowd->getAgent(slots[i]->slot_));
+        for (const uint32_t i : gliders) {
             dtCrowdAgent* ag = crowd->getEditableAgent(slots[i]->slot_);
             const float travel = dtVlen(ag->vel) * step + 0.1f;
             for (const dtCrowdAgent* other : inStep) {
@@ -452,7 +462,7 @@ struct Navigation::Impl {
     // Walks the agents kept out of the step on, as the crowd would move them at an unchanged velocity,
     // and counts the step's time on the timers the crowd keeps for them.
     void glide(float step) {
-        for (size_t i = 0; i < slots.size(); ++i) {
+        for (const uint32_t i : gliders) {
             if (!gliding[i]) continue;
             dtCrowdAgent* ag = crowd->getEditableAgent(slots[i]->slot_);
             ag->active = true;
@@ -463,6 +473,16 @@ struct Navigation::Impl {
             ag->corridor.movePosition(p, query, &filter);
             dtVcopy(ag->npos, ag->corridor.getPos());
         }
+    }
+
+    const std::vector<uint32_t>& occupiedSlots() {
+        if (occupiedStale) {
+            occupied.clear();
+            for (size_t i = 0; i < slots.size(); ++i)
+                if (slots[i]) occupied.push_back(static_cast<uint32_t>(i));
+            occupiedStale = false;
+        }
+        return occupied;
     }
 
     // Whether this step is one of the agent's steps for the work done now and then.
@@ -678,9 +698,8 @@ void Navigation::update(float dt) {
         m.crowd->update(step, nullptr);
         m.glide(step);
 
-        for (size_t i = 0; i < m.slots.size(); ++i) {
+        for (const uint32_t i : m.occupiedSlots()) {
             NavAgent* a = m.slots[i];
-            if (!a) continue;
             const dtCrowdAgent* ag = m.crowd->getAgent(a->slot_);
             if (ag->state == DT_CROWDAGENT_STATE_INVALID) continue;
             if (a->wantsTrip_) {

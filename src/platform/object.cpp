@@ -165,6 +165,7 @@ void Component::setEnabled(bool on) {
     if (on == enabled_) return;
     const bool before = isActiveAndEnabled();
     enabled_ = on;
+    if (owner_) owner_->scene().activityChanged();
     const bool after = isActiveAndEnabled();
     if (before != after) onActiveChanged(after);
 }
@@ -193,6 +194,7 @@ void GameObject::refreshActiveFlags(std::vector<std::pair<GameObject*, bool>>& c
     const bool now = active_ && (!parent || parent->gameObject().activeInHierarchy_);
     if (now == activeInHierarchy_) return;  // nor can any descendant's have changed
     activeInHierarchy_ = now;
+    scene_->activityChanged();
     changed.emplace_back(this, now);
     for (Transform* child : transform_.children()) child->gameObject().refreshActiveFlags(changed);
 }

@@ -584,6 +584,10 @@ struct Physics::Impl {
     std::vector<Contact> lost;      // pairs ended by a collider leaving the world, exits not yet sent
     std::vector<Candidate> current;
     std::vector<char> matched;
+    // This step's overlaps by pair key, for matching them with the pairs already in contact: an open
+    // table of indices into `current` (-1 for none), a power of two at least twice its length.
+    std::vector<int32_t> currentIndex;
+    std::vector<Candidate> fresh;  // this step's overlaps not in contact before, by key
     std::vector<Event> events;
     uint64_t step = 1;  // counts simulated steps for the pairs' test memos, from 1
     // The scene's colliders that join while this is open start still; it closes after the first step
@@ -808,18 +812,21 @@ struct Physics::Impl {
         if (moved || c.center != s.builtCenter) applyPose(s);
     }
 
+    // A sync never adds or removes slots, so the walks below read the list's place and length once.
     void syncAll() {
-        for (size_t i = 0; i < slots.size(); ++i)
-            if (!upToDate(slots[i])) sync(static_cast<int32_t>(i));
+        const Slot* const first = slots.data();
+        const Slot* const end = first + slots.size();
+        for (const Slot* s = first; s != end; ++s)
+            if (!upToDate(*s)) sync(static_cast<int32_t>(s - first));
         if (stillWindow == StillWindow::LastStep) stillWindow = StillWindow::Closed;
     }
 
     void syncMoved() {
-        for (size_t i = 0; i < slots.size(); ++i) {
-            const Slot& s = slots[i];
-            if (s.state == State::InWorld && s.transform->poseVersion() != s.poseVersion)
-                sync(static_cast<int32_t>(i));
-        }
+        const Slot* const first = slots.data();
+        const Slot* const end = first + slots.size();
+        for (const Slot* s = first; s != end; ++s)
+            if (s->state == State::InWorld && s->transform->poseVersion() != s->poseVersion)
+                sync(static_cast<int32_t>(s - first));
     }
 
     // Whether the collider's Bullet object shows it as it is now (the next sync would leave it alone).
@@ -965,7 +972,7 @@ struct Physics::Impl {
         step = 1;
     }
 
-    // The exact overlaps of this step, sorted by pair key.
+    // The exact overlaps of this step, in the pair cache's order.
     void findOverlaps() {
         current.clear();
         btBroadphasePairArray& pairs = world->getPairCache()->getOverlappingPairArray();
@@ -981,7 +988,6 @@ struct Physics::Impl {
             const uint64_t key = (uint64_t(slots[ia].serial) << 32) | slots[ib].serial;
             if (touching(ia, ib, pairs[i])) current.push_back({key, ia, ib});
         }
-        std::sort(current.begin(), current.end());
     }
 
     // Contacts stay in the order of their seq: new ones are appended, ended ones removed in place.
@@ -991,24 +997,52 @@ struct Physics::Impl {
         return it != contacts.end() && it->seq == seq ? &*it : nullptr;
     }
 
+    static size_t keySlot(uint64_t key, size_t mask) {
+        return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    }
+    void indexCurrent() {
+        size_t size = 16;
+        while (size < 2 * current.size()) size *= 2;
+        currentIndex.assign(size, -1);
+        const size_t mask = size - 1;
+        for (size_t j = 0; j < current.size(); ++j) {
+            size_t at = keySlot(current[j].key, mask);
+            while (currentIndex[at] >= 0) at = (at + 1) & mask;
+            currentIndex[at] = static_cast<int32_t>(j);
+        }
+    }
+    // Where the pair of `key` is in `current`, or -1 when it is not (keys are unique there).
+    int32_t findCurrent(uint64_t key) const {
+        const size_t mask = currentIndex.size() - 1;
+        for (size_t at = keySlot(key, mask);; at = (at + 1) & mask) {
+            const int32_t j = currentIndex[at];
+            if (j < 0 || current[static_cast<size_t>(j)].key == key) return j;
+        }
+    }
+
     void buildEvents() {
         events.clear();
         matched.assign(current.size(), 0);
+        indexCurrent();
         size_t keep = 0;
         for (size_t i = 0; i < contacts.size(); ++i) {
             const Contact& c = contacts[i];
-            const auto it = std::lower_bound(current.begin(), current.end(), Candidate{c.key, 0, 0});
-            if (it != current.end() && it->key == c.key) {
-                matched[it - current.begin()] = 1;
-                contacts[keep++] = c;
+            const int32_t j = findCurrent(c.key);
+            if (j >= 0) {
+                matched[static_cast<size_t>(j)] = 1;
+                if (keep != i) contacts[keep] = c;
+                ++keep;
             } else {
                 events.push_back({EventKind::Exit, c});
             }
         }
         contacts.resize(keep);
-        for (size_t j = 0; j < current.size(); ++j) {
-            if (matched[j]) continue;
-            const Candidate& n = current[j];
+        // Pairs that begin now do so in the order of their keys.
+        fresh.clear();
+        for (size_t j = 0; j < current.size(); ++j)
+            if (!matched[j]) fresh.push_back(current[j]);
+        std::sort(fresh.begin(), fresh.end());
+        for (const Candidate& n : fresh) {
             Contact c;
             c.key = n.key;
             c.seq = nextSeq++;
@@ -1030,16 +1064,22 @@ struct Physics::Impl {
     }
 
     // Sends one event to the behaviours of `receiver`'s object. Enter and stay stop as soon as the pair
-    // is no longer in the world; an exit is sent to whatever is still active.
+    // is no longer in the world; an exit is sent to whatever is still active. Only a handler can change
+    // either, so they are looked at again only after one has run, not before every component.
     void send(EventKind kind, const Contact& pair, Collider& receiver, Collider& other) {
         GameObject& g = receiver.gameObject();
         const Behaviour::Hook hook = hookOf(kind);
         if (!g.hearsZone(hook)) return;
+        bool check = true;
         for (size_t i = 0; i < g.components().size(); ++i) {
-            if (g.destroyed() || !g.activeInHierarchy()) return;
-            if (kind != EventKind::Exit && !alive(pair)) return;
+            if (check) {
+                if (g.destroyed() || !g.activeInHierarchy()) return;
+                if (kind != EventKind::Exit && !alive(pair)) return;
+                check = false;
+            }
             Behaviour* b = g.components()[i]->asBehaviour();
             if (!b || !b->started() || !b->enabled() || !b->overrides(hook)) continue;
+            check = true;
             switch (kind) {
                 case EventKind::Enter:
                     b->onZoneEnter(other);

@@ -113,12 +113,19 @@ void Scene::registerComponent(Component& c) {
     if (Behaviour* b = c.asBehaviour()) {
         if (b->overrides(Behaviour::kUpdateHook)) behaviours_.push_back(b);
         pendingStart_.push_back(b);
+        ++attachedCount_;
     }
 }
 
 void Scene::startPending() {
     // Components added by a start hook wait for the next frame, so none starts twice or out of order.
     // The batch is a member kept between frames, so the waiting list changes hands without allocating.
+    if (activityVersion_ == lookedAtActivity_ && attachedCount_ == lookedAtAttached_) {
+        physics_->sceneStarted();
+        return;
+    }
+    lookedAtActivity_ = activityVersion_;
+    lookedAtAttached_ = attachedCount_;
     std::vector<Behaviour*>& batch = startBatch_;
     batch.swap(pendingStart_);
     for (size_t i = 0; i < batch.size(); ++i) {

@@ -109,6 +109,9 @@ class Scene {
     // object's chain of parents (and the components on them) stays good while this stays the same,
     // however many objects come and go.
     uint64_t reparentVersion() const { return reparentVersion_; }
+    // Called when a component is enabled or disabled, or an object's activity in the hierarchy changes:
+    // a behaviour waiting to start may have become able to.
+    void activityChanged() { ++activityVersion_; }
 
   private:
     friend class GameObject;
@@ -165,6 +168,13 @@ class Scene {
     std::vector<Behaviour*> behaviours_;  // those with an update of their own, in attach order
     std::vector<Behaviour*> pendingStart_;
     std::vector<Behaviour*> startBatch_;  // startPending's working copy
+    // The waiting behaviours are looked at again only once something may have changed for them: a
+    // behaviour attached or an activity changed since the last look began. Until then each of them is
+    // still inactive, and a look would put them all back in the same order.
+    uint64_t activityVersion_ = 0;
+    uint64_t attachedCount_ = 0;
+    uint64_t lookedAtActivity_ = ~uint64_t(0);
+    uint64_t lookedAtAttached_ = ~uint64_t(0);
     std::vector<Template> templates_;
     bool destroyedPending_ = false;
     bool tearingDown_ = false;

@@ -129,6 +129,47 @@ TEST_F(SceneGraph, InactiveParentDeactivatesChildrenAndStopsTheirUpdates) {
     EXPECT_FALSE(grandchild.activeInHierarchy());
 }
 
+// A behaviour that waits to start is looked at again only once some activity has changed: after frames
+// in which nothing changed, each way of waking it still starts it in the next frame, and only it.
+TEST_F(SceneGraph, WaitingBehaviourStartsWhicheverWayItWakesAfterIdleFrames) {
+    enum class Way { Object, Parent, Enable, Reparent };
+    for (const Way way : {Way::Object, Way::Parent, Way::Enable, Way::Reparent}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        GameObject& parent = scene.createObject("parent");
+        GameObject& holder = scene.createObject("holder", &parent.transform());
+        GameObject& elsewhere = scene.createObject("elsewhere");
+        auto& probe = holder.addComponent<GraphProbe>();
+        auto& other = elsewhere.addComponent<GraphProbe>();
+        other.setEnabled(false);
+        if (way == Way::Object) holder.setActive(false);
+        if (way == Way::Parent || way == Way::Reparent) parent.setActive(false);
+        if (way == Way::Enable) probe.setEnabled(false);
+        for (int i = 0; i < 3; ++i) engine.frame(kDt);
+        EXPECT_EQ(probe.starts, 0);
+        switch (way) {
+            case Way::Object:
+                holder.setActive(true);
+                break;
+            case Way::Parent:
+                parent.setActive(true);
+                break;
+            case Way::Enable:
+                probe.setEnabled(true);
+                break;
+            case Way::Reparent:
+                holder.transform().setParent(&elsewhere.transform());
+                break;
+        }
+        engine.frame(kDt);
+        EXPECT_EQ(probe.starts, 1);
+        EXPECT_EQ(probe.updates, 1);
+        EXPECT_EQ(other.starts, 0) << "another waiting behaviour stays waiting";
+        scene.destroy(parent);
+        scene.destroy(elsewhere);
+        engine.frame(kDt);
+    }
+}
+
 // Records the activity hook, with what the object's subtree reads at that moment.
 struct ActivityProbe : Component {
     RESORT_COMPONENT(ActivityProbe)
