@@ -145,6 +145,14 @@ void BM_WindowFrame(benchmark::State& state) {
         rig.window->swap();
     }
     glFinish();
+    // RESORT_BENCH_PICTURE=FILE.png saves the late-game frame as drawn after the warm-up (mode 3), for
+    // comparing the picture before and after a change to the renderer.
+    if (const char* picture = std::getenv("RESORT_BENCH_PICTURE"); picture && mode == 3) {
+        game.frame();
+        glFinish();
+        if (!rig.window->writePng(picture)) std::fprintf(stderr, "could not write %s\n", picture);
+        rig.window->swap();
+    }
     // For counting instructions: under `valgrind --tool=callgrind --instr-atstart=no`, this many frames
     // after the first run's warm-up are the only ones counted (all threads). The library may run the
     // benchmark more than once; the later runs count nothing.

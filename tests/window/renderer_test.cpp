@@ -279,6 +279,78 @@ std::string checkShadowsFallWhereTheSunCasts() {
     return failures.str();
 }
 
+// Still and moving things, standing or lying flat, are drawn in an order of their own (what stands first,
+// the nearest first): wherever they overlap on screen the nearest shows, and a moving ground plane (the
+// sea drifting) is drawn as well as a still one.
+std::string checkTheNearestShows() {
+    std::ostringstream failures;
+    const std::unique_ptr<Rig> rig = rigOrNothing();
+    if (!rig) return {};
+    rig->scene().find("Camera")->getComponent<Camera>()->followsVirtualCameras = true;
+    rig->shadows(false);
+    auto paint = [](GameObject& o, Color c) { o.getComponent<MeshRenderer>()->materials()[0] = Material(c); };
+    auto flat = [&](const char* name, Vec3 at, Vec3 scale, Color c) -> GameObject& {
+        GameObject& o = rig->box(name, at);
+        o.getComponent<MeshRenderer>()->mesh = "plane";
+        o.transform().setLocalScale(scale);
+        paint(o, c);
+        return o;
+    };
+    const Color red(0.9f, 0.1f, 0.1f, 1), green(0.1f, 0.9f, 0.1f, 1), blue(0.1f, 0.1f, 0.9f, 1),
+        yellow(0.9f, 0.9f, 0.1f, 1);
+    flat("Sand", Vec3(0, 0, 0), Vec3(2, 1, 1.2f), yellow);
+    GameObject& sea = flat("Sea", Vec3(0, -0.05f, 16), Vec3(2, 1, 0.4f), blue);
+    // Still: a big box, and a small one in front of a bigger one (one batch).
+    GameObject& hut = rig->box("Hut", Vec3(-2, 1, 2));
+    hut.transform().setLocalScale(Vec3(2));
+    paint(hut, green);
+    GameObject& back = rig->box("Back", Vec3(3, 1, 2));
+    back.transform().setLocalScale(Vec3(2));
+    paint(back, blue);
+    // Seen from 45 degrees above, a box half as far from the camera as the one behind it shows its top
+    // where the far one's front would be.
+    GameObject& front = rig->box("Front", Vec3(3, 0.5f, 0.5f));
+    front.transform().setLocalScale(Vec3(0.5f, 1, 0.5f));
+    paint(front, red);
+    // Moving: the same in front of the still hut, standing on the sand.
+    GameObject& walker = rig->box("Walker", Vec3(-2, 0.5f, 0.5f));
+    walker.transform().setLocalScale(Vec3(0.5f, 1, 0.5f));
+    paint(walker, red);
+    for (int i = 0; i < 80; ++i) {
+        const float sway = (i % 2) ? 0.001f : -0.001f;
+        walker.transform().setPosition(Vec3(-2 + sway, 0.5f, 0.5f));
+        sea.transform().setPosition(Vec3(0, -0.05f + sway, 16));
+        rig->draw();
+    }
+    struct Spot {
+        const char* what;
+        Vec3 at;
+        int channel;  // 0 red, 1 green, 2 blue, 3 yellow
+    };
+    const Spot spots[] = {
+        {"the sand", Vec3(0, 0, -5), 3},      {"the moving sea", Vec3(0, -0.05f, 17), 2},
+        {"the still hut", Vec3(-2, 2, 2), 1}, {"the moving box in front of it", Vec3(-2, 1, 0.5f), 0},
+        {"the box behind", Vec3(3, 2, 2), 2}, {"the still box in front of it", Vec3(3, 1, 0.5f), 0},
+    };
+    for (const Spot& spot : spots) {
+        const Vec3 s = rig->renderer().view().worldToScreen(spot.at);
+        unsigned char px[4] = {};
+        glReadPixels(static_cast<GLint>(s.x), 1279 - static_cast<GLint>(s.y), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                     px);
+        const int r = px[0], g = px[1], b = px[2];
+        const bool held = spot.channel == 3   ? r > 2 * b && g > 2 * b
+                          : spot.channel == 0 ? r > 2 * g && r > 2 * b
+                          : spot.channel == 1 ? g > 2 * r && g > 2 * b
+                                              : b > 2 * r && b > 2 * g;
+        if (!held) failures << spot.what << " does not show: " << r << " " << g << " " << b << "\n";
+    }
+    return failures.str();
+}
+
+TEST(Renderer, TheNearestShowsWhateverOrderThingsAreDrawnIn) {
+    expectPassesInChild(checkTheNearestShows);
+}
+
 TEST(Renderer, AStillObjectChangingDetailOnScreenKeepsTheStillShadows) {
     expectPassesInChild(checkDetailLevelsKeepStillShadows);
 }

@@ -723,10 +723,29 @@ void SceneRenderer::collect(GameObject& o, const Mat4& parentWorld, const Charac
         collect(child->gameObject(), world, inner, childInCanvas, depth + 1, still);
 }
 
+void SceneRenderer::sortNearestFirst() {
+    // By the distance ahead of the camera of each instance's origin (its clip w).
+    const Vec4 w(viewProj_[0][3], viewProj_[1][3], viewProj_[2][3], viewProj_[3][3]);
+    for (auto* set : {&opaque_, &still_, &fresh_})
+        for (Batch& b : *set) {
+            if (b.items.size() < 2) continue;
+            sortKeys_.clear();
+            for (uint32_t i = 0; i < b.items.size(); ++i) {
+                const float* m = b.items[i].model;
+                sortKeys_.emplace_back(w.x * m[12] + w.y * m[13] + w.z * m[14] + w.w, i);
+            }
+            std::sort(sortKeys_.begin(), sortKeys_.end());
+            sorted_.clear();
+            for (const auto& [ahead, i] : sortKeys_) sorted_.push_back(b.items[i]);
+            b.items.swap(sorted_);
+        }
+}
+
 void SceneRenderer::upload() {
     // One copy into the buffer: each batch's instances in view first (the main pass draws those, the
     // shadow pass all of them).
     staging_.clear();
+    sortNearestFirst();
     for (auto* set : {&opaque_, &transparent_, &still_, &fresh_})
         for (Batch& b : *set) {
             b.offset = static_cast<GLintptr>(staging_.size() * sizeof(Instance));
@@ -747,14 +766,14 @@ void SceneRenderer::bindInstances(const Mesh& mesh, GLintptr offset) {
     pointAttributes(kInstanceAttributes, sizeof(Instance), offset);
 }
 
-void SceneRenderer::drawBatches(bool shadowPass, int kind) {
+void SceneRenderer::drawBatches(bool shadowPass, int kind, int groups) {
     std::vector<Batch>& set = kind == 1 ? transparent_ : kind == 2 ? still_ : kind == 3 ? fresh_ : opaque_;
     bool culling = false;
     if (shadowPass) glDisable(GL_CULL_FACE);
     for (int pass = 0; pass < 2; ++pass)
         for (size_t mi = 0; mi < meshes_.size(); ++mi) {
             const Mesh& mesh = meshes_[mi];
-            if (mesh.drawLast != (pass == 1)) continue;
+            if (!(groups & (1 << pass)) || mesh.drawLast != (pass == 1)) continue;
             if (shadowPass && !mesh.castsShadow) continue;
             for (size_t part = 0; part < mesh.parts.size(); ++part) {
                 const Batch& b = set[mi * kMaxParts + part];
@@ -1008,12 +1027,14 @@ void SceneRenderer::bindMainPass() {
 }
 
 void SceneRenderer::drawOpaqueInChunks() {
-    // Handed to the driver's raster threads in chunks: they fill the still scenery (the ground and the
-    // sea cover most of the picture) while this thread still sets up the moving things' triangles.
-    drawBatches(false, 2);
-    drawBatches(false, 3);
+    // What stands (still scenery, then what moves) before the ground planes under it, so that the depth
+    // test turns away the ground hidden under people and things before it is shaded. The still scenery is
+    // handed on first, for the raster threads to fill while this thread sets up the moving things.
+    drawBatches(false, 2, kStanding);
+    drawBatches(false, 3, kStanding);
     glFlush();
-    drawBatches(false, 0);
+    drawBatches(false, 0, kStanding);
+    for (int kind : {2, 3, 0}) drawBatches(false, kind, kGround);
     glFlush();
 }
 

@@ -190,15 +190,23 @@ class SceneRenderer {
                      float blend);
     void readLight(Scene& scene);
     void fitShadow();
+    // The opaque instances in view, nearest first in each batch, so that the depth test turns away the
+    // hidden pixels of whatever lies behind before they are shaded.
+    void sortNearestFirst();
+    std::vector<std::pair<float, uint32_t>> sortKeys_;
+    std::vector<Instance> sorted_;
     void upload();
-    // kind 0: moving opaque, 1: transparent, 2: still opaque, 3: newly still opaque.
-    void drawBatches(bool shadowPass, int kind);
+    // kind 0: moving opaque, 1: transparent, 2: still opaque, 3: newly still opaque. Groups: what stands
+    // (kStanding), then the ground planes under it (kGround), drawn after whatever they would hide.
+    static constexpr int kStanding = 1, kGround = 2;
+    void drawBatches(bool shadowPass, int kind, int groups = kStanding | kGround);
     void drawShadows();
     // The depth state both passes start from, the shadow map drawn in it, and the picture's viewport.
     void beginPasses(const Viewport& vp);
     // The main pass's faces, blending, program and textures.
     void bindMainPass();
-    // The opaque batches, still scenery first, each chunk handed to the driver as it is done.
+    // The opaque batches: what stands (still scenery first), then the ground planes under it; each chunk
+    // handed to the driver as it is done.
     void drawOpaqueInChunks();
     // The see-through pass, then the state back to what the interface painter expects.
     void drawSeeThroughAndFinish();
