@@ -117,6 +117,8 @@ async function walkTo(page, finger, target, { within = 0.7, timeoutMs = 120000 }
 const PILES = [[3, -3], [-3, -6]];
 const SUNBED = [-6, 9];
 const SUNBED_PRICE = 40;
+// East of the sunbed, clear of every pad: the way to the sunbed and the place to step off it.
+const BESIDE_SUNBED = [1, 8.5];
 
 const { server, url } = await serve(buildDir);
 const executablePath = findChromium();
@@ -158,31 +160,46 @@ try {
   await page.screenshot({ path: join(outDir, 'money-on-hero.png') });
   console.log(`phone test: picked up money, the label reads "${s.money.label}"`);
 
-  // Enough for the first sunbed, then stand on its pad until it is bought.
-  for (let round = 0; (await state(page)).money.amount < SUNBED_PRICE; ++round) {
-    if (round >= 40) throw new Error(`still only ${(await state(page)).money.label} after ${round} trips to the piles`);
-    const pile = PILES[round % PILES.length];
-    await walkTo(page, finger, pile);
-    const before = (await state(page)).money.amount;
-    // Stand while the pile hands notes over (it refills over time).
-    await waitFor('the pile to pay', async () => (await state(page)).money.amount > before, 8000).catch(() => {});
-    await sleep(1500);
+  // Money from the piles for what is left of the first sunbed's price, then the pad until it is bought.
+  // The way there passes east of the vending machine's pad (-3..-1, 5..7), where a hero standing still
+  // would pay towards the machine; should anything on the way take some of the money all the same, the
+  // hero fetches more and comes back.
+  const gather = async (wanted) => {
+    for (let round = 0; (await state(page)).money.amount < wanted; ++round) {
+      if (round >= 40) throw new Error(`still only ${(await state(page)).money.label} after ${round} trips to the piles`);
+      const pile = PILES[round % PILES.length];
+      await walkTo(page, finger, pile);
+      const before = (await state(page)).money.amount;
+      // Stand while the pile hands notes over (it refills over time).
+      await waitFor('the pile to pay', async () => (await state(page)).money.amount > before, 8000).catch(() => {});
+      await sleep(1500);
+    }
+  };
+  for (let attempt = 0; ; ++attempt) {
+    s = await state(page);
+    if (s.stations.Sunbed2.bought) break;
+    if (attempt >= 4) {
+      throw new Error(`Sunbed2 is not bought after ${attempt} tries: ${s.stations.Sunbed2.amount} of ${SUNBED_PRICE} paid`);
+    }
+    await gather(SUNBED_PRICE - s.stations.Sunbed2.amount);
+    await walkTo(page, finger, BESIDE_SUNBED);
+    await walkTo(page, finger, SUNBED, { within: 0.8 });
+    await waitFor('the sunbed to be bought or the money to run out', async () => {
+      const now = await state(page);
+      return now.stations.Sunbed2.bought || now.money.amount <= 0 ? now : null;
+    }, 90000, async () => {
+      const now = await state(page);
+      const [x, , z] = now.hero.position;
+      return `hero at (${x.toFixed(2)}, ${z.toFixed(2)}), pressed ${now.hero.pressed}, balance ${now.money.amount}, ` +
+        `${now.stations.Sunbed2.amount} of ${SUNBED_PRICE} paid`;
+    });
+    // The purchase completes on the frame after the last payment.
+    await sleep(500);
   }
-  await walkTo(page, finger, [SUNBED[0] + 3.5, SUNBED[1] - 1]);
-  await walkTo(page, finger, SUNBED, { within: 0.8 });
-  s = await waitFor('the sunbed to be bought', async () => {
-    const now = await state(page);
-    return now.stations.Sunbed2.bought ? now : null;
-  }, 90000, async () => {
-    const now = await state(page);
-    const [x, , z] = now.hero.position;
-    return `hero at (${x.toFixed(2)}, ${z.toFixed(2)}), pressed ${now.hero.pressed}, balance ${now.money.amount}, ` +
-      `${now.stations.Sunbed2.amount} of ${SUNBED_PRICE} paid`;
-  });
   const balance = s.money.amount;
   console.log(`phone test: bought Sunbed2, balance ${s.money.label}`);
   // Step off so nothing else is being paid for, and let the store reach IndexedDB.
-  await walkTo(page, finger, [SUNBED[0] + 3, SUNBED[1] - 3], { within: 0.8 });
+  await walkTo(page, finger, BESIDE_SUNBED, { within: 0.8 });
   await sleep(1500);
   await waitFor('the save to reach IndexedDB', async () => !(await page.evaluate(() => window.resortSaving())), 10000);
   const saved = (await state(page)).prefs;
