@@ -777,7 +777,17 @@ struct Physics::Impl {
             proxy->m_collisionFilterMask = f.mask;
             s.still = false;
         }
-        world->updateSingleAabb(s.object.get());
+        if (s.kind == Kind::Dynamic) {
+            world->updateSingleAabb(s.object.get());
+        } else {
+            // What the world's update of one box does for an object that does not move under its own
+            // power (no swept box), without the calls and tests around it.
+            btVector3 lo, hi;
+            s.shape->getAabb(pose, lo, hi);
+            const btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold,
+                                   gContactBreakingThreshold);
+            broadphase->setAabb(s.object->getBroadphaseHandle(), lo - margin, hi + margin, dispatcher.get());
+        }
         s.poseVersion = s.transform->poseVersion();
         s.builtCenter = s.collider->center;
         s.changedAt = step;
