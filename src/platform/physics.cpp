@@ -79,6 +79,25 @@ class Dispatcher : public btCollisionDispatcher {
     }
 };
 
+// No body here sweeps for continuous collision (none has a motion threshold), so the world's pass that
+// makes predictive contacts has only its hit fractions to reset; it worked out each moving body's next
+// pose for nothing, and that is most of what it cost a step. A body with a threshold gets the full pass.
+class World : public btDiscreteDynamicsWorld {
+  public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+  protected:
+    void createPredictiveContacts(btScalar timeStep) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+            if (m_nonStaticRigidBodies[i]->getCcdSquareMotionThreshold() != 0) {
+                btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
+                return;
+            }
+        releasePredictiveContacts();
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) m_nonStaticRigidBodies[i]->setHitFraction(1);
+    }
+};
+
 // Most pairs in the world have a trigger; they are turned away before Bullet readies a narrowphase.
 void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
     const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
@@ -612,8 +631,7 @@ struct Physics::Impl {
         gDbvtMargin = kBroadphaseMargin;
         broadphase->m_deferedcollide = false;
         solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-        world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
-                                                          config.get());
+        world = std::make_unique<World>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
         world->setGravity(btVector3(0, -9.81f, 0));
         // Still objects sleep and keep their bounds; the sync updates the bounds of what it moves.
         world->setForceUpdateAllAabbs(false);
