@@ -12,12 +12,24 @@ namespace resort {
 
 void Transform::markDirty() {
     dirty_ = true;
+    rotationKnown_ = false;
     ++poseVersion_;
     // A dirty child has had its version bumped since its world pose was last worked out, and so have all
     // of its descendants (working out a pose works out its parents'): whoever reads the pose sees the
-    // change already. A walker moved every frame thus costs one visit per part, not one per write.
+    // change already. A walker moved every frame thus costs one visit per part, not one per write. Its
+    // rotation may have been read since, though, and is forgotten down to where none is known.
+    for (Transform* c : children_) {
+        if (!c->dirty_)
+            c->markDirty();
+        else if (c->rotationKnown_)
+            c->forgetRotation();
+    }
+}
+
+void Transform::forgetRotation() {
+    rotationKnown_ = false;
     for (Transform* c : children_)
-        if (!c->dirty_) c->markDirty();
+        if (c->rotationKnown_) c->forgetRotation();
 }
 
 void Transform::setLocalPosition(const Vec3& p) {
@@ -40,14 +52,11 @@ void Transform::setLocalScale(const Vec3& s) {
     markDirty();
 }
 
-const Mat4& Transform::worldMatrix() const {
-    if (dirty_) {
-        const Mat4 local = poseMatrix(localPosition_, localRotation_, localScale_);
-        world_ = parent_ ? parent_->worldMatrix() * local : local;
-        dirty_ = false;
-        ++worldGeneration_;
-    }
-    return world_;
+void Transform::workOutWorld() const {
+    const Mat4 local = poseMatrix(localPosition_, localRotation_, localScale_);
+    world_ = parent_ ? parent_->worldMatrix() * local : local;
+    dirty_ = false;
+    ++worldGeneration_;
 }
 
 const Mat4& Transform::inverseWorldMatrix() const {
@@ -59,13 +68,19 @@ const Mat4& Transform::inverseWorldMatrix() const {
     return inverseWorld_;
 }
 
-Quat Transform::rotation() const {
-    return parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_;
+Quat Transform::workOutRotation() const {
+    worldRotation_ = glm::normalize(parent_->rotation() * localRotation_);
+    rotationKnown_ = true;
+    return worldRotation_;
 }
 
 Vec3 Transform::lossyScale() const {
     const Mat4& m = worldMatrix();
-    return Vec3(glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2])));
+    if (scaleGeneration_ != worldGeneration_) {
+        lossyScale_ = Vec3(glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2])));
+        scaleGeneration_ = worldGeneration_;
+    }
+    return lossyScale_;
 }
 
 Vec3 Transform::inverseTransformPoint(const Vec3& world) const {

@@ -126,7 +126,9 @@ class Transform {
     void setLocalScale(const Vec3& s);
 
     Vec3 position() const { return Vec3(worldMatrix()[3]); }
-    Quat rotation() const;
+    Quat rotation() const {
+        return !parent_ ? localRotation_ : rotationKnown_ ? worldRotation_ : workOutRotation();
+    }
     Vec3 eulerAngles() const { return toEulerDegrees(rotation()); }
     Vec3 lossyScale() const;
     void setPosition(const Vec3& p);
@@ -140,7 +142,10 @@ class Transform {
     void lookAt(const Vec3& worldPoint);
     void rotate(const Vec3& eulerDegreesLocal);
 
-    const Mat4& worldMatrix() const;
+    const Mat4& worldMatrix() const {
+        if (dirty_) workOutWorld();
+        return world_;
+    }
     Vec3 transformPoint(const Vec3& local) const { return Vec3(worldMatrix() * Vec4(local, 1.0f)); }
     Vec3 inverseTransformPoint(const Vec3& world) const;
     const Mat4& inverseWorldMatrix() const;
@@ -164,6 +169,9 @@ class Transform {
     friend class GameObject;
     friend class Scene;
     void markDirty();
+    void forgetRotation();
+    void workOutWorld() const;
+    Quat workOutRotation() const;
     GameObject* owner_;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
@@ -178,6 +186,15 @@ class Transform {
     mutable uint64_t worldGeneration_ = 0;
     mutable uint64_t inverseGeneration_ = 0;
     mutable Mat4 inverseWorld_{1.0f};
+    // The world rotation, kept while rotationKnown_: the parent's world rotation times the local one,
+    // normalised, as worked out last. Forgotten with the world matrix, and also below a transform still
+    // dirty (which stops markDirty) whose rotation has been read since; so a transform whose rotation is
+    // known has a parent whose rotation is known too.
+    mutable Quat worldRotation_{kIdentityRotation};
+    mutable bool rotationKnown_ = false;
+    // The lengths of world_'s axes, valid while worked out from the world_ of the generation it names.
+    mutable uint64_t scaleGeneration_ = 0;
+    mutable Vec3 lossyScale_{1.0f};
 };
 
 // Base of every component, engine or game.

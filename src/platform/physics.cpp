@@ -79,6 +79,25 @@ class Dispatcher : public btCollisionDispatcher {
     }
 };
 
+// No body here sweeps for continuous collision (none has a motion threshold), so the world's pass that
+// makes predictive contacts has only its hit fractions to reset; it worked out each moving body's next
+// pose for nothing, and that is most of what it cost a step. A body with a threshold gets the full pass.
+class World : public btDiscreteDynamicsWorld {
+  public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+  protected:
+    void createPredictiveContacts(btScalar timeStep) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+            if (m_nonStaticRigidBodies[i]->getCcdSquareMotionThreshold() != 0) {
+                btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
+                return;
+            }
+        releasePredictiveContacts();
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) m_nonStaticRigidBodies[i]->setHitFraction(1);
+    }
+};
+
 // Most pairs in the world have a trigger; they are turned away before Bullet readies a narrowphase.
 void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
     const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
@@ -577,6 +596,13 @@ struct Physics::Impl {
     std::vector<int32_t> freeSlots;
     std::vector<int32_t> dynamics;
     uint64_t bodiesVersion = 0;  // bumped when a Rigidbody comes, goes or changes activity
+    // The slots whose transform is a dynamic body's or lies below one, in slot order: the only ones a
+    // body's write-back can move. Made again after a slot is taken or freed, a body joins or leaves the
+    // dynamic ones (layoutVersion) or an object moves to another parent.
+    uint64_t layoutVersion = 1;
+    std::vector<int32_t> carried;
+    uint64_t carriedLayout = 0;
+    uint64_t carriedReparent = 0;
     uint32_t nextSerial = 1;
     size_t inWorld = 0;
 
@@ -612,8 +638,7 @@ struct Physics::Impl {
         gDbvtMargin = kBroadphaseMargin;
         broadphase->m_deferedcollide = false;
         solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-        world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
-                                                          config.get());
+        world = std::make_unique<World>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
         world->setGravity(btVector3(0, -9.81f, 0));
         // Still objects sleep and keep their bounds; the sync updates the bounds of what it moves.
         world->setForceUpdateAllAabbs(false);
@@ -659,6 +684,7 @@ struct Physics::Impl {
         if (s.kind == Kind::Dynamic) {
             const int32_t idx = static_cast<int32_t>(&s - slots.data());
             dynamics.erase(std::remove(dynamics.begin(), dynamics.end(), idx), dynamics.end());
+            ++layoutVersion;
         }
         s.object.reset();
         s.shape.reset();
@@ -746,6 +772,7 @@ struct Physics::Impl {
                 if (!k.gravity) body->setGravity(btVector3(0, 0, 0));
                 if (keepVelocity) body->setLinearVelocity(toBt(*keepVelocity));
                 dynamics.push_back(idx);
+                ++layoutVersion;
             } else {
                 body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
                 body->setActivationState(DISABLE_DEACTIVATION);
@@ -777,7 +804,17 @@ struct Physics::Impl {
             proxy->m_collisionFilterMask = f.mask;
             s.still = false;
         }
-        world->updateSingleAabb(s.object.get());
+        if (s.kind == Kind::Dynamic) {
+            world->updateSingleAabb(s.object.get());
+        } else {
+            // What the world's update of one box does for an object that does not move under its own
+            // power (no swept box), without the calls and tests around it.
+            btVector3 lo, hi;
+            s.shape->getAabb(pose, lo, hi);
+            const btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold,
+                                   gContactBreakingThreshold);
+            broadphase->setAabb(s.object->getBroadphaseHandle(), lo - margin, hi + margin, dispatcher.get());
+        }
         s.poseVersion = s.transform->poseVersion();
         s.builtCenter = s.collider->center;
         s.changedAt = step;
@@ -821,12 +858,27 @@ struct Physics::Impl {
         if (stillWindow == StillWindow::LastStep) stillWindow = StillWindow::Closed;
     }
 
+    // After the write-back: every other collider was brought up to date by the full sync, and nothing but
+    // the write-back has moved a transform since, so only those under a dynamic body can have moved.
     void syncMoved() {
-        const Slot* const first = slots.data();
-        const Slot* const end = first + slots.size();
-        for (const Slot* s = first; s != end; ++s)
-            if (s->state == State::InWorld && s->transform->poseVersion() != s->poseVersion)
-                sync(static_cast<int32_t>(s - first));
+        const uint64_t reparent = scene->reparentVersion();
+        if (carriedLayout != layoutVersion || carriedReparent != reparent) {
+            carried.clear();
+            for (size_t i = 0; i < slots.size(); ++i)
+                if (underDynamicBody(slots[i].transform)) carried.push_back(static_cast<int32_t>(i));
+            carriedLayout = layoutVersion;
+            carriedReparent = reparent;
+        }
+        for (const int32_t idx : carried) {
+            const Slot& s = slots[static_cast<size_t>(idx)];
+            if (s.state == State::InWorld && s.transform->poseVersion() != s.poseVersion) sync(idx);
+        }
+    }
+    bool underDynamicBody(const Transform* t) const {
+        for (; t; t = t->parent())
+            for (const int32_t idx : dynamics)
+                if (slots[static_cast<size_t>(idx)].transform == t) return true;
+        return false;
     }
 
     // Whether the collider's Bullet object shows it as it is now (the next sync would leave it alone).
@@ -1163,6 +1215,7 @@ void Physics::addCollider(Collider& c) {
     }
     Slot& s = w.slots[idx];
     s = Slot{};
+    ++w.layoutVersion;
     s.collider = &c;
     s.transform = &c.transform();
     s.serial = w.nextSerial++;
@@ -1189,6 +1242,7 @@ void Physics::removeCollider(Collider& c) {
     Slot& s = w.slots[c.slot_];
     if (s.state == State::InWorld) w.leaveWorld(s);
     s = Slot{};
+    ++w.layoutVersion;
     w.freeSlots.push_back(c.slot_);
     c.slot_ = -1;
 }

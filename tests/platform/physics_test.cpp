@@ -335,6 +335,59 @@ TEST_F(PhysicsTest, CarriedColliderFollowsItsParentAndItsScale) {
     EXPECT_NEAR(hit.point.y, -2.9f + 12 + 1, 1e-3f);
 }
 
+// A zone carried under a moving dynamic body is tested where the body's step has put it, in the same step
+// as the body itself, however it came to be under the body: made there, moved there, or under an object
+// that became a body later, each after the body had been stepping for a while.
+TEST_F(PhysicsTest, AZoneCarriedByAMovingBodyMeetsWhatTheBodyMeetsInTheSameStep) {
+    enum class Comes { MadeUnderTheBody, MovedUnderTheBody, UnderAnObjectThatBecomesABody };
+    for (const Comes comes :
+         {Comes::MadeUnderTheBody, Comes::MovedUnderTheBody, Comes::UnderAnObjectThatBecomesABody}) {
+        SCOPED_TRACE(static_cast<int>(comes));
+        log.clear();
+        const float x0 = 100.0f * static_cast<float>(comes);
+        GameObject& gate = box("gate", Vec3(x0 + 3, 0, 0), Vec3(1), true);
+        record(gate);
+        // Keeps a body stepping throughout, far from everything else.
+        GameObject& other = box("other", Vec3(x0, 50, 0), Vec3(1), false);
+        auto& otherBody = other.addComponent<Rigidbody>();
+        otherBody.useGravity = false;
+        GameObject& cart = box("cart", Vec3(x0, 0, 0), Vec3(1), false);
+        const auto makeBody = [&] {
+            auto& rb = cart.addComponent<Rigidbody>();
+            rb.useGravity = false;
+            return &rb;
+        };
+        Rigidbody* body = comes == Comes::UnderAnObjectThatBecomesABody ? nullptr : makeBody();
+        GameObject* probe = nullptr;
+        if (comes == Comes::MovedUnderTheBody) probe = &box("probe", Vec3(x0, -20, 0), Vec3(1), true);
+        if (comes == Comes::UnderAnObjectThatBecomesABody)
+            probe = &box("probe", Vec3(x0, 0, 0), Vec3(1), true, &cart.transform());
+        frames(2);
+        otherBody.setVelocity(Vec3(0, 0, 1));
+        if (body) body->setVelocity(Vec3(0.5f, 0, 0));
+        frames(3);
+
+        if (comes == Comes::MadeUnderTheBody)
+            probe = &box("probe", Vec3(0), Vec3(1), true, &cart.transform());
+        if (comes == Comes::MovedUnderTheBody) probe->transform().setParent(&cart.transform(), false);
+        probe->transform().setLocalPosition(Vec3(0));
+        if (!body) body = makeBody();
+        frames(1);
+        body->setVelocity(Vec3(5, 0, 0));
+        frames(40);
+
+        const auto stepOf = [&](const std::string& what) {
+            for (const std::string& line : eventsOf("gate"))
+                if (line.find(what) != std::string::npos) return line.substr(0, line.find(' '));
+            return std::string("never");
+        };
+        EXPECT_NE(stepOf("enter cart"), "never");
+        EXPECT_EQ(stepOf("enter probe"), stepOf("enter cart"));
+        for (GameObject* g : {&gate, &other, &cart}) s.destroy(*g);
+        frames(1);
+    }
+}
+
 // A dynamic body moves its own object after each step; its parent moved after that, before anyone looked
 // at the body's pose, carries the body along like any other teleport.
 TEST_F(PhysicsTest, ADynamicBodyFollowsItsParentMovedRightAfterAStep) {

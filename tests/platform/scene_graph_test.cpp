@@ -292,6 +292,46 @@ TEST_F(SceneGraph, WorldSettersFollowAnAncestorMovedSinceTheLastOne) {
     expectNear(p.inverseTransformPoint(c.position()), c.localPosition());
 }
 
+// The world rotation and scale are kept between reads; whatever was read of the chain before (a rotation
+// with the world matrices still dirty, a matrix part way up), turning or scaling any ancestor, or moving
+// the chain to another parent, must reach the leaf.
+TEST_F(SceneGraph, KeptWorldRotationAndScaleFollowAnyAncestorWhateverWasReadBefore) {
+    enum class Read { RotationOnly, MiddleMatrix, Everything };
+    for (const Read read : {Read::RotationOnly, Read::MiddleMatrix, Read::Everything}) {
+        SCOPED_TRACE(static_cast<int>(read));
+        Transform& root = scene.createObject("root").transform();
+        Transform& mid = scene.createObject("mid", &root).transform();
+        Transform& leaf = scene.createObject("leaf", &mid).transform();
+        Transform& other = scene.createObject("other").transform();
+        other.setLocalEulerAngles(Vec3(0, 0, 90));
+        mid.setLocalEulerAngles(Vec3(0, 10, 0));
+        leaf.setLocalEulerAngles(Vec3(0, 20, 0));
+        const auto readChain = [&] {
+            (void)leaf.rotation();
+            if (read == Read::MiddleMatrix) (void)mid.worldMatrix();
+            if (read == Read::Everything) (void)leaf.lossyScale();
+        };
+
+        readChain();
+        root.setLocalEulerAngles(Vec3(0, 40, 0));
+        expectSameRotation(leaf.rotation(), angleAxis(70, Vec3(0, 1, 0)));
+
+        readChain();
+        mid.setLocalEulerAngles(Vec3(0, -10, 0));
+        expectSameRotation(leaf.rotation(), angleAxis(50, Vec3(0, 1, 0)));
+
+        readChain();
+        root.setLocalScale(Vec3(3, 3, 3));
+        expectNear(leaf.lossyScale(), Vec3(3, 3, 3));
+
+        readChain();
+        mid.setParent(&other, /*keepWorld=*/false);
+        expectSameRotation(leaf.rotation(), angleAxis(90, Vec3(0, 0, 1)) * angleAxis(10, Vec3(0, 1, 0)));
+        expectNear(leaf.lossyScale(), Vec3(1, 1, 1));
+        for (Transform* t : {&root, &other}) scene.destroy(t->gameObject());
+    }
+}
+
 TEST_F(SceneGraph, EulerAnglesApplyZThenXThenYAndReadBackTheSameRotation) {
     const Vec3 cases[] = {{0, 0, 0},   {30, 45, 60}, {-30, 200, 10}, {89.9f, 10, 0},
                           {90, 30, 0}, {-90, 0, 45}, {180, 0, 0},    {10, 370, -720}};
