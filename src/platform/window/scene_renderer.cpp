@@ -844,7 +844,7 @@ uint64_t SceneRenderer::castersSignature(const std::vector<Batch>& set) const {
     return h;
 }
 
-void SceneRenderer::drawShadows() {
+void SceneRenderer::drawShadows(const Viewport* picture) {
     // The light's frame is OpenGL's own (the camera's is mirrored).
     glFrontFace(GL_CCW);
     glCullFace(GL_BACK);
@@ -855,7 +855,18 @@ void SceneRenderer::drawShadows() {
     glViewport(0, 0, kShadowSize, kShadowSize);
     // Casters never reach the map's outermost texels, which keep the cleared depth: the main pass samples
     // clamped to the edge, so whatever lies outside the light's box reads as lit without a test per pixel.
-    glScissor(1, 1, kShadowSize - 2, kShadowSize - 2);
+    const auto scissorCasters = [] { glScissor(1, 1, kShadowSize - 2, kShadowSize - 2); };
+    scissorCasters();
+    // The picture is cleared on the way, before the moving casters are drawn. Cleared after the shadow
+    // pass, the clear was handed to the software renderer's threads on its own by the main pass's first
+    // draw (which samples the map the casters are still being drawn into), right behind the casters, and
+    // that draw waited ~0.9 ms a frame in the driver's hand-over; cleared here, the clear goes with the
+    // switch to the map and the first draw waits ~0.35 ms.
+    const auto clearFirst = [&] {
+        if (!picture) return;
+        clearPicture(*picture);
+        scissorCasters();
+    };
     bool freshDrawn = false;
     if (stillShadowFbo_ && cacheStillShadows) {
         // Redrawn when a caster in it moved or went, or the light's box moved; a caster that has just
@@ -889,8 +900,11 @@ void SceneRenderer::drawShadows() {
         glBlitFramebuffer(0, 0, kShadowSize, kShadowSize, 0, 0, kShadowSize, kShadowSize, GL_DEPTH_BUFFER_BIT,
                           GL_NEAREST);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        // After the copy: the copy is made on this thread once nothing still draws into either map.
+        clearFirst();
         glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
     } else {
+        clearFirst();
         glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
         glClear(GL_DEPTH_BUFFER_BIT);
         glEnable(GL_SCISSOR_TEST);
@@ -966,12 +980,7 @@ void SceneRenderer::draw(Scene& scene, const Viewport& vp) {
     poser_.end();
     upload();
 
-    beginPasses(vp);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(vp.x, vp.y, vp.width, vp.height);
-    glClearColor(kSky.r, kSky.g, kSky.b, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_SCISSOR_TEST);
+    beginPasses(vp, true);
     bindMainPass();
     glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, glm::value_ptr(viewProj_));
     // The light's clip space to the shadow map's texture space.
@@ -997,12 +1006,24 @@ void SceneRenderer::draw(Scene& scene, const Viewport& vp) {
     reportGlError("scene draw");
 }
 
-void SceneRenderer::beginPasses(const Viewport& vp) {
+void SceneRenderer::clearPicture(const Viewport& vp) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(vp.x, vp.y, vp.width, vp.height);
+    glClearColor(kSky.r, kSky.g, kSky.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+void SceneRenderer::beginPasses(const Viewport& vp, bool clear) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
-    if (shadows) drawShadows();
+    if (shadows)
+        drawShadows(clear ? &vp : nullptr);
+    else if (clear)
+        clearPicture(vp);
     glViewport(vp.x, vp.y, vp.width, vp.height);
 }
 
@@ -1072,7 +1093,7 @@ void SceneRenderer::warmUp(const Viewport& vp) {
             glDrawElementsInstanced(GL_TRIANGLES, 0, GL_UNSIGNED_INT, nullptr, 1);
         }
     // The frame's own passes and states, so that the warm-up meets every state the frame draws in.
-    beginPasses(vp);
+    beginPasses(vp, false);
     bindMainPass();
     drawOpaqueInChunks();
     drawSeeThroughAndFinish();

@@ -200,9 +200,13 @@ class SceneRenderer {
     // (kStanding), then the ground planes under it (kGround), drawn after whatever they would hide.
     static constexpr int kStanding = 1, kGround = 2;
     void drawBatches(bool shadowPass, int kind, int groups = kStanding | kGround);
-    void drawShadows();
-    // The depth state both passes start from, the shadow map drawn in it, and the picture's viewport.
-    void beginPasses(const Viewport& vp);
+    // `picture`, if given, is cleared on the way (see there).
+    void drawShadows(const Viewport* picture);
+    // The window's framebuffer bound and cleared to the sky inside the viewport.
+    void clearPicture(const Viewport& vp);
+    // The depth state both passes start from, the shadow map drawn in it, the picture cleared if asked,
+    // and the picture's viewport.
+    void beginPasses(const Viewport& vp, bool clear);
     // The main pass's faces, blending, program and textures.
     void bindMainPass();
     // The opaque batches: what stands (still scenery first), then the ground planes under it; each chunk
