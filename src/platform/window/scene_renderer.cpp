@@ -1048,15 +1048,18 @@ void SceneRenderer::bindMainPass() {
 }
 
 void SceneRenderer::drawOpaqueInChunks() {
-    // What stands (still scenery, then what moves) before the ground planes under it, so that the depth
-    // test turns away the ground hidden under people and things before it is shaded. The still scenery is
-    // handed on first, for the raster threads to fill while this thread sets up the moving things.
+    // The still scenery that stands, then the ground planes, before what moves: the depth test turns away
+    // the ground hidden under the still scenery before it is shaded, and the ground (half of the raster
+    // threads' work) is handed on with the still scenery, for them to fill while this thread sets up the
+    // moving things. What moves goes to them with the see-through pass and the interface, in one scene
+    // less than when it had one of its own: each scene costs this thread ~0.2 ms to hand on and ends with
+    // the raster threads waiting for the slowest. (The ground under people and boats is shaded and then
+    // covered, which costs less than the earlier start gains.)
     drawBatches(false, 2, kStanding);
     drawBatches(false, 3, kStanding);
-    glFlush();
-    drawBatches(false, 0, kStanding);
     for (int kind : {2, 3, 0}) drawBatches(false, kind, kGround);
     glFlush();
+    drawBatches(false, 0, kStanding);
 }
 
 void SceneRenderer::drawSeeThroughAndFinish() {

@@ -197,7 +197,7 @@ class SceneRenderer {
     std::vector<Instance> sorted_;
     void upload();
     // kind 0: moving opaque, 1: transparent, 2: still opaque, 3: newly still opaque. Groups: what stands
-    // (kStanding), then the ground planes under it (kGround), drawn after whatever they would hide.
+    // (kStanding) and the ground planes under it (kGround), drawn after the still things they would hide.
     static constexpr int kStanding = 1, kGround = 2;
     void drawBatches(bool shadowPass, int kind, int groups = kStanding | kGround);
     // `picture`, if given, is cleared on the way (see there).
@@ -209,8 +209,8 @@ class SceneRenderer {
     void beginPasses(const Viewport& vp, bool clear);
     // The main pass's faces, blending, program and textures.
     void bindMainPass();
-    // The opaque batches: what stands (still scenery first), then the ground planes under it; each chunk
-    // handed to the driver as it is done.
+    // The opaque batches: the still scenery that stands and the ground planes, handed to the driver as
+    // one chunk, then what moves.
     void drawOpaqueInChunks();
     // The see-through pass, then the state back to what the interface painter expects.
     void drawSeeThroughAndFinish();
