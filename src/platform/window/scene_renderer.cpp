@@ -255,25 +255,29 @@ SceneRenderer::SceneRenderer(std::vector<std::vector<uint8_t>> textures)
     // Shadow map: depth only, compared in the sampler (filtered, so edges come out soft). Sixteen bits
     // resolve millimetres over the light's box, far finer than the comparison's bias, and halve what the
     // still scenery's copy moves each frame.
-    glGenTextures(1, &shadowTex_);
-    glBindTexture(GL_TEXTURE_2D, shadowTex_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
-                 GL_UNSIGNED_SHORT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glGenFramebuffers(1, &shadowFbo_);
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
+    // Two of them, used in turn: the one a frame samples holds its moving casters until the raster threads
+    // are done with it, while the other gets the still scenery's shadows back (see restoreNextShadowMap).
     const GLenum none = GL_NONE;
-    glDrawBuffers(1, &none);
-    glReadBuffer(GL_NONE);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        std::fprintf(stderr, "renderer: no shadow framebuffer; drawing without shadows\n");
-        shadows = false;
+    for (int i = 0; i < 2; ++i) {
+        glGenTextures(1, &shadowTex_[i]);
+        glBindTexture(GL_TEXTURE_2D, shadowTex_[i]);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_SHORT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glGenFramebuffers(1, &shadowFbo_[i]);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_[i]);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_[i], 0);
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE && shadows) {
+            std::fprintf(stderr, "renderer: no shadow framebuffer; drawing without shadows\n");
+            shadows = false;
+        }
     }
     glGenTextures(1, &stillShadowTex_);
     glBindTexture(GL_TEXTURE_2D, stillShadowTex_);
@@ -326,8 +330,8 @@ SceneRenderer::~SceneRenderer() {
     }
     glDeleteBuffers(1, &instanceVbo_);
     glDeleteBuffers(1, &interfaceVbo_);
-    glDeleteFramebuffers(1, &shadowFbo_);
-    glDeleteTextures(1, &shadowTex_);
+    glDeleteFramebuffers(2, shadowFbo_);
+    glDeleteTextures(2, shadowTex_);
     if (stillShadowFbo_) glDeleteFramebuffers(1, &stillShadowFbo_);
     glDeleteTextures(1, &stillShadowTex_);
     glDeleteTextures(1, &textures_);
@@ -867,6 +871,8 @@ void SceneRenderer::drawShadows(const Viewport* picture) {
         clearPicture(*picture);
         scissorCasters();
     };
+    shadowAt_ ^= 1;
+    const GLuint map = shadowFbo_[shadowAt_];
     bool freshDrawn = false;
     if (stillShadowFbo_ && cacheStillShadows) {
         // Redrawn when a caster in it moved or went, or the light's box moved; a caster that has just
@@ -894,22 +900,21 @@ void SceneRenderer::drawShadows(const Viewport* picture) {
             for (DrawnEntry* entry : freshEntries_) entry->inStillShadows = true;
             freshSince_ = 0;
             ++stats_.stillShadowRedraws;
+            ++stillGeneration_;
         }
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, stillShadowFbo_);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadowFbo_);
-        glBlitFramebuffer(0, 0, kShadowSize, kShadowSize, 0, 0, kShadowSize, kShadowSize, GL_DEPTH_BUFFER_BIT,
-                          GL_NEAREST);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        // Mostly restored at the end of the last frame; after a redraw, copied now.
+        if (mapGeneration_[shadowAt_] != stillGeneration_) copyStillShadows(shadowAt_);
         // After the copy: the copy is made on this thread once nothing still draws into either map.
         clearFirst();
-        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, map);
     } else {
         clearFirst();
-        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, map);
         glClear(GL_DEPTH_BUFFER_BIT);
         glEnable(GL_SCISSOR_TEST);
         drawBatches(true, 2);
     }
+    mapGeneration_[shadowAt_] = 0;  // holds the moving casters from here on
     glEnable(GL_SCISSOR_TEST);
     if (!freshDrawn) drawBatches(true, 3);
     drawBatches(true, 0);
@@ -917,6 +922,25 @@ void SceneRenderer::drawShadows(const Viewport* picture) {
     glDisable(GL_CULL_FACE);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void SceneRenderer::copyStillShadows(int map) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, stillShadowFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadowFbo_[map]);
+    glBlitFramebuffer(0, 0, kShadowSize, kShadowSize, 0, 0, kShadowSize, kShadowSize, GL_DEPTH_BUFFER_BIT,
+                      GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    mapGeneration_[map] = stillGeneration_;
+}
+
+void SceneRenderer::restoreNextShadowMap() {
+    // The software renderer makes the copy on this thread (a memcpy of 2 MB, ~0.25 ms): made here, while
+    // the raster threads fill what is handed on, rather than before the moving casters, where the frame
+    // waited for it, it takes ~0.3 ms off the frame.
+    if (!shadows || !stillShadowFbo_ || !cacheStillShadows || !stillValid_) return;
+    const int next = shadowAt_ ^ 1;
+    if (mapGeneration_[next] != stillGeneration_) copyStillShadows(next);
 }
 
 void SceneRenderer::readLight(Scene& scene) {
@@ -1003,6 +1027,7 @@ void SceneRenderer::draw(Scene& scene, const Viewport& vp) {
     glUniform1f(uShadowLight_, shadows ? 0.3f : 1.0f);
     drawOpaqueInChunks();
     drawSeeThroughAndFinish();
+    restoreNextShadowMap();
     reportGlError("scene draw");
 }
 
@@ -1042,7 +1067,7 @@ void SceneRenderer::bindMainPass() {
     glUniform1i(uTex_, 0);
     glUniform1i(uShadowMap_, 1);
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, shadowTex_);
+    glBindTexture(GL_TEXTURE_2D, shadowTex_[shadowAt_]);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D_ARRAY, textures_);
 }
@@ -1141,7 +1166,7 @@ void SceneRenderer::drawInterface(GLuint atlas, const std::vector<Instance>& pie
     glUniform1f(uInterface_, 1.0f);
     // The shadow map stays on its unit: the program is built for the textures it samples.
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, shadowTex_);
+    glBindTexture(GL_TEXTURE_2D, shadowTex_[shadowAt_]);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D_ARRAY, atlas);
     const auto bytes = static_cast<GLsizeiptr>(pieces.size() * sizeof(Instance));

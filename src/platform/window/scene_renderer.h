@@ -236,7 +236,16 @@ class SceneRenderer {
     GLint uViewProj_ = -1, uLight_ = -1, uTime_ = -1, uSunDir_ = -1, uSunReflect_ = -1, uSunColor_ = -1,
           uSky_ = -1, uGround_ = -1, uCamPos_ = -1, uFog_ = -1, uFogRange_ = -1, uTex_ = -1, uShadowMap_ = -1,
           uShadowLight_ = -1, uCasterLight_ = -1;
-    GLuint textures_ = 0, shadowTex_ = 0, shadowFbo_ = 0, instanceVbo_ = 0;
+    GLuint textures_ = 0, instanceVbo_ = 0;
+    // The shadow maps, used in turn (shadowAt_ this frame's), and the still shadows' redraw each holds
+    // (0: it holds moving casters too).
+    GLuint shadowTex_[2] = {}, shadowFbo_[2] = {};
+    int shadowAt_ = 0;
+    uint64_t mapGeneration_[2] = {};
+    uint64_t stillGeneration_ = 0;  // counts the still shadows' redraws, from 1
+    void copyStillShadows(int map);
+    // The still shadows copied into the map the next frame draws its moving casters into.
+    void restoreNextShadowMap();
     // The still scenery's shadows, drawn again only when the light's box or the still set changes, and
     // copied into the shadow map before the moving casters are drawn over them each frame.
     GLuint stillShadowTex_ = 0, stillShadowFbo_ = 0;
