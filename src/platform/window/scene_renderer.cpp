@@ -935,9 +935,11 @@ void SceneRenderer::copyStillShadows(int map) {
 }
 
 void SceneRenderer::restoreNextShadowMap() {
-    // The software renderer makes the copy on this thread (a memcpy of 2 MB, ~0.25 ms): made here, while
-    // the raster threads fill what is handed on, rather than before the moving casters, where the frame
-    // waited for it, it takes ~0.3 ms off the frame.
+    // The software renderer makes the copy on this thread (a memcpy of 2 MB, ~0.25 ms). Made before the
+    // moving casters, it held them up; made right after them, it fills the time the main pass's first
+    // draw would wait for the raster threads to finish the shadow map. (Made at the end of the scene's
+    // draw instead, the driver now and then took the map for one still being read and waited for the
+    // whole picture first, ~2.5 ms.)
     if (!shadows || !stillShadowFbo_ || !cacheStillShadows || !stillValid_) return;
     const int next = shadowAt_ ^ 1;
     if (mapGeneration_[next] != stillGeneration_) copyStillShadows(next);
@@ -1005,6 +1007,7 @@ void SceneRenderer::draw(Scene& scene, const Viewport& vp) {
     upload();
 
     beginPasses(vp, true);
+    restoreNextShadowMap();
     bindMainPass();
     glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, glm::value_ptr(viewProj_));
     // The light's clip space to the shadow map's texture space.
@@ -1027,7 +1030,6 @@ void SceneRenderer::draw(Scene& scene, const Viewport& vp) {
     glUniform1f(uShadowLight_, shadows ? 0.3f : 1.0f);
     drawOpaqueInChunks();
     drawSeeThroughAndFinish();
-    restoreNextShadowMap();
     reportGlError("scene draw");
 }
 

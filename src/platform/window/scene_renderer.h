@@ -244,7 +244,8 @@ class SceneRenderer {
     uint64_t mapGeneration_[2] = {};
     uint64_t stillGeneration_ = 0;  // counts the still shadows' redraws, from 1
     void copyStillShadows(int map);
-    // The still shadows copied into the map the next frame draws its moving casters into.
+    // The still shadows copied into the map the next frame draws its moving casters into (the one the
+    // last frame sampled).
     void restoreNextShadowMap();
     // The still scenery's shadows, drawn again only when the light's box or the still set changes, and
     // copied into the shadow map before the moving casters are drawn over them each frame.
