@@ -113,9 +113,9 @@ std::string checkViewAndShadowCulling() {
     return failures.str();
 }
 
-// Objects come and go every frame (their addresses are taken again by new ones) and the tree is
-// reordered: each frame draws exactly what is there, also after the renderer lets go of what it kept
-// for objects that are gone.
+// Objects come and go every frame (their addresses are taken again by new ones), the tree is reordered
+// and a renderer's mesh is changed: each frame draws exactly what is there, also after the renderer lets
+// go of what it kept for objects that are gone.
 std::string checkChurn() {
     std::ostringstream failures;
     const std::unique_ptr<Rig> rig = rigOrNothing();
@@ -145,6 +145,15 @@ std::string checkChurn() {
     const RenderStats& settled = rig->draw();
     if (settled.instances != 2 * static_cast<int>(boxes.size()))
         failures << "settled: " << settled.instances << " instances for " << boxes.size() << " boxes\n";
+    // A renderer given another mesh draws that one from the next frame, and the first again when it
+    // gets it back.
+    const int boxTriangles = settled.triangles;
+    MeshRenderer& switched = *boxes.back()->getComponent<MeshRenderer>();
+    switched.mesh = "plane";
+    if (rig->draw().triangles == boxTriangles) failures << "a box made a plane is still drawn as a box\n";
+    switched.mesh = "box";
+    if (const int back = rig->draw().triangles; back != boxTriangles)
+        failures << "the box back: " << back << " triangles against " << boxTriangles << "\n";
     return failures.str();
 }
 

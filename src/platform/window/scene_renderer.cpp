@@ -542,9 +542,8 @@ int SceneRenderer::layerOf(const std::string& texture) {
     return layers_.emplace(texture, textureLayer(texture)).first->second;
 }
 
-void SceneRenderer::addRenderer(const MeshRenderer& r, const Mat4& world, const Material* inherited,
+void SceneRenderer::addRenderer(const MeshRenderer& r, int mesh, const Mat4& world, const Material* inherited,
                                 float blend) {
-    const int mesh = meshIndex(r.mesh);
     if (mesh < 0 || r.materials().empty()) return;
     const Mesh& m = meshes_[static_cast<size_t>(mesh)];
     const auto& mats = r.materials();
@@ -603,7 +602,7 @@ void SceneRenderer::addParticles(const ParticleEffect& p, const Mat4& world) {
     }
 }
 
-const std::vector<SceneRenderer::Drawn>& SceneRenderer::drawnOf(GameObject& o, DrawnEntry& entry) {
+std::vector<SceneRenderer::Drawn>& SceneRenderer::drawnOf(GameObject& o, DrawnEntry& entry) {
     // Components are only ever added to a live object, so its entry holds while the object is the same
     // one (the handle reads null once it is destroyed, even if another takes its address) and its
     // component count has not grown.
@@ -679,7 +678,7 @@ void SceneRenderer::collect(GameObject& o, const Mat4& parentWorld, const Charac
     Character inner = character;
     inner.posed = posed;
     bool childInCanvas = inCanvas;
-    for (const Drawn& d : drawnOf(o, entry)) {
+    for (Drawn& d : drawnOf(o, entry)) {
         if (!d.component->enabled()) continue;
         switch (d.kind) {
             case Drawn::Kind::Mesh:
@@ -689,7 +688,13 @@ void SceneRenderer::collect(GameObject& o, const Mat4& parentWorld, const Charac
                 if (d.kind == Drawn::Kind::Skinned)
                     blend = std::clamp(
                         static_cast<const SkinnedMeshRenderer&>(r).blendShapeWeight(0) / 100.0f, 0.0f, 1.0f);
-                addRenderer(r, world, character.inherited, blend);
+                // Hashing and looking up the name for every renderer was ~0.3 M instructions a late-game
+                // frame, some 6 % of the walk.
+                if (d.mesh == -2 || d.meshName != r.mesh) {
+                    d.meshName = r.mesh;
+                    d.mesh = meshIndex(r.mesh);
+                }
+                addRenderer(r, d.mesh, world, character.inherited, blend);
                 const Material* own = r.findMaterial(0);
                 if (character.pose && own && own->hasColor(Material::kBaseColor)) inner.inherited = own;
                 break;

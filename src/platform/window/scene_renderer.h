@@ -171,6 +171,9 @@ class SceneRenderer {
         enum class Kind : uint8_t { Mesh, Skinned, Character, Particles, Canvas, Ui };
         Kind kind;
         Component* component;
+        // A mesh renderer's mesh, looked up again only when its name changes (-2: not yet).
+        std::string meshName;
+        int mesh = -2;
     };
     struct DrawnEntry {
         ObjectRef object;
@@ -181,10 +184,11 @@ class SceneRenderer {
         // Drawn into the still scenery's shadows when they were last drawn, and unmoved since.
         bool inStillShadows = false;
     };
-    const std::vector<Drawn>& drawnOf(GameObject& object, DrawnEntry& entry);
+    std::vector<Drawn>& drawnOf(GameObject& object, DrawnEntry& entry);
     void collect(GameObject& object, const Mat4& parentWorld, const Character& character, bool inCanvas,
                  int depth, bool parentStill = true);
-    void addRenderer(const MeshRenderer& r, const Mat4& world, const Material* inherited, float blend);
+    void addRenderer(const MeshRenderer& r, int mesh, const Mat4& world, const Material* inherited,
+                     float blend);
     void addParticles(const ParticleEffect& p, const Mat4& world);
     void addInstance(int mesh, int part, const Mat4& world, const Vec4& color, const Vec4& st, int layer,
                      float blend);
