@@ -113,9 +113,9 @@ std::string checkViewAndShadowCulling() {
     return failures.str();
 }
 
-// Objects come and go every frame (their addresses are taken again by new ones) and the tree is
-// reordered: each frame draws exactly what is there, also after the renderer lets go of what it kept
-// for objects that are gone.
+// Objects come and go every frame (their addresses are taken again by new ones), the tree is reordered
+// and a renderer's mesh is changed: each frame draws exactly what is there, also after the renderer lets
+// go of what it kept for objects that are gone.
 std::string checkChurn() {
     std::ostringstream failures;
     const std::unique_ptr<Rig> rig = rigOrNothing();
@@ -145,6 +145,15 @@ std::string checkChurn() {
     const RenderStats& settled = rig->draw();
     if (settled.instances != 2 * static_cast<int>(boxes.size()))
         failures << "settled: " << settled.instances << " instances for " << boxes.size() << " boxes\n";
+    // A renderer given another mesh draws that one from the next frame, and the first again when it
+    // gets it back.
+    const int boxTriangles = settled.triangles;
+    MeshRenderer& switched = *boxes.back()->getComponent<MeshRenderer>();
+    switched.mesh = "plane";
+    if (rig->draw().triangles == boxTriangles) failures << "a box made a plane is still drawn as a box\n";
+    switched.mesh = "box";
+    if (const int back = rig->draw().triangles; back != boxTriangles)
+        failures << "the box back: " << back << " triangles against " << boxTriangles << "\n";
     return failures.str();
 }
 
@@ -279,6 +288,62 @@ std::string checkShadowsFallWhereTheSunCasts() {
     return failures.str();
 }
 
+// A moving box's shadow goes with it, frame after frame, and leaves none behind where it was (the shadow
+// maps are used in turn, each given the still shadows back before it takes the moving casters again),
+// while a still box's shadow stays in every frame.
+std::string checkMovingShadowsLeaveNothingBehind() {
+    std::ostringstream failures;
+    const std::unique_ptr<Rig> rig = rigOrNothing();
+    if (!rig) return {};
+    rig->scene().find("Camera")->getComponent<Camera>()->followsVirtualCameras = true;
+    GameObject& ground = rig->box("Ground", Vec3(0));
+    ground.getComponent<MeshRenderer>()->mesh = "plane";
+    ground.transform().setLocalScale(Vec3(6, 1, 6));
+    rig->box("Still", Vec3(-1.5f, 2, 0));
+    GameObject& mover = rig->box("Mover", Vec3(1.5f, 2, 0));
+    // Two units up, a box's shadow falls this far along the ground, away from the sun.
+    const Vec3 down(0.45f * 2, -2, 0.55f * 2);
+    const Vec3 a(1.5f, 2, 0), b(0, 2, -1.5f), c(0, 2, 1.5f);
+    const Vec3 stillShadow = Vec3(-1.5f, 2, 0) + down, sunny(-1.8f, 0, -1.8f);
+    auto brightness = [&](const Vec3& at) {
+        const Vec3 s = rig->renderer().view().worldToScreen(at);
+        unsigned char px[4] = {};
+        glReadPixels(static_cast<GLint>(s.x), 1279 - static_cast<GLint>(s.y), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                     px);
+        return px[0] + px[1] + px[2];
+    };
+    int frame = 0;
+    // Nudged every frame, so that it stays a moving caster.
+    auto drawAt = [&](const Vec3& at) {
+        mover.transform().setPosition(at + Vec3(++frame % 2 ? 0.001f : -0.001f, 0, 0));
+        rig->draw();
+    };
+    auto check = [&](const char* when, const Vec3& at) {
+        const int sun = brightness(sunny);
+        auto shaded = [&](const Vec3& spot) { return brightness(spot) * 10 < sun * 8; };
+        if (sun < 100) failures << when << ": the sunny ground is dark (" << sun << ")\n";
+        if (!shaded(stillShadow)) failures << when << ": no shadow under the still box\n";
+        for (const Vec3& p : {a, b, c}) {
+            const bool under = p == at;
+            if (shaded(p + down) != under)
+                failures << when << ": the ground under " << p.x << " " << p.z
+                         << (under ? " is not shaded\n" : " is shaded\n");
+        }
+    };
+    // Long enough for the ground and the still box to come to rest and have their shadows kept.
+    for (int i = 0; i < 80; ++i) drawAt(a);
+    check("at rest", a);
+    drawAt(b);
+    check("moved once", b);
+    drawAt(c);
+    check("moved twice", c);
+    drawAt(c);
+    check("a frame later", c);
+    drawAt(a);
+    check("back", a);
+    return failures.str();
+}
+
 // Still and moving things, standing or lying flat, are drawn in an order of their own (what stands first,
 // the nearest first): wherever they overlap on screen the nearest shows, and a moving ground plane (the
 // sea drifting) is drawn as well as a still one.
@@ -365,6 +430,10 @@ TEST(Renderer, StillShadowsAreRedrawnOnlyWhenWhatTheyShowChanges) {
 
 TEST(Renderer, DrawsWhatIsThereWhileObjectsComeAndGoAndMove) {
     expectPassesInChild(checkChurn);
+}
+
+TEST(Renderer, AMovingShadowGoesWithItsCasterAndLeavesNoneBehind) {
+    expectPassesInChild(checkMovingShadowsLeaveNothingBehind);
 }
 
 TEST(Renderer, ShadowsFallWhereTheSunCastsThemAndNowhereElse) {

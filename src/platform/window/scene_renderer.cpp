@@ -255,25 +255,29 @@ SceneRenderer::SceneRenderer(std::vector<std::vector<uint8_t>> textures)
     // Shadow map: depth only, compared in the sampler (filtered, so edges come out soft). Sixteen bits
     // resolve millimetres over the light's box, far finer than the comparison's bias, and halve what the
     // still scenery's copy moves each frame.
-    glGenTextures(1, &shadowTex_);
-    glBindTexture(GL_TEXTURE_2D, shadowTex_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
-                 GL_UNSIGNED_SHORT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glGenFramebuffers(1, &shadowFbo_);
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
+    // Two of them, used in turn: the one a frame samples holds its moving casters until the raster threads
+    // are done with it, while the other gets the still scenery's shadows back (see restoreNextShadowMap).
     const GLenum none = GL_NONE;
-    glDrawBuffers(1, &none);
-    glReadBuffer(GL_NONE);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        std::fprintf(stderr, "renderer: no shadow framebuffer; drawing without shadows\n");
-        shadows = false;
+    for (int i = 0; i < 2; ++i) {
+        glGenTextures(1, &shadowTex_[i]);
+        glBindTexture(GL_TEXTURE_2D, shadowTex_[i]);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_SHORT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glGenFramebuffers(1, &shadowFbo_[i]);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_[i]);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_[i], 0);
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE && shadows) {
+            std::fprintf(stderr, "renderer: no shadow framebuffer; drawing without shadows\n");
+            shadows = false;
+        }
     }
     glGenTextures(1, &stillShadowTex_);
     glBindTexture(GL_TEXTURE_2D, stillShadowTex_);
@@ -326,8 +330,8 @@ SceneRenderer::~SceneRenderer() {
     }
     glDeleteBuffers(1, &instanceVbo_);
     glDeleteBuffers(1, &interfaceVbo_);
-    glDeleteFramebuffers(1, &shadowFbo_);
-    glDeleteTextures(1, &shadowTex_);
+    glDeleteFramebuffers(2, shadowFbo_);
+    glDeleteTextures(2, shadowTex_);
     if (stillShadowFbo_) glDeleteFramebuffers(1, &stillShadowFbo_);
     glDeleteTextures(1, &stillShadowTex_);
     glDeleteTextures(1, &textures_);
@@ -538,9 +542,8 @@ int SceneRenderer::layerOf(const std::string& texture) {
     return layers_.emplace(texture, textureLayer(texture)).first->second;
 }
 
-void SceneRenderer::addRenderer(const MeshRenderer& r, const Mat4& world, const Material* inherited,
+void SceneRenderer::addRenderer(const MeshRenderer& r, int mesh, const Mat4& world, const Material* inherited,
                                 float blend) {
-    const int mesh = meshIndex(r.mesh);
     if (mesh < 0 || r.materials().empty()) return;
     const Mesh& m = meshes_[static_cast<size_t>(mesh)];
     const auto& mats = r.materials();
@@ -599,7 +602,7 @@ void SceneRenderer::addParticles(const ParticleEffect& p, const Mat4& world) {
     }
 }
 
-const std::vector<SceneRenderer::Drawn>& SceneRenderer::drawnOf(GameObject& o, DrawnEntry& entry) {
+std::vector<SceneRenderer::Drawn>& SceneRenderer::drawnOf(GameObject& o, DrawnEntry& entry) {
     // Components are only ever added to a live object, so its entry holds while the object is the same
     // one (the handle reads null once it is destroyed, even if another takes its address) and its
     // component count has not grown.
@@ -675,7 +678,7 @@ void SceneRenderer::collect(GameObject& o, const Mat4& parentWorld, const Charac
     Character inner = character;
     inner.posed = posed;
     bool childInCanvas = inCanvas;
-    for (const Drawn& d : drawnOf(o, entry)) {
+    for (Drawn& d : drawnOf(o, entry)) {
         if (!d.component->enabled()) continue;
         switch (d.kind) {
             case Drawn::Kind::Mesh:
@@ -685,7 +688,13 @@ void SceneRenderer::collect(GameObject& o, const Mat4& parentWorld, const Charac
                 if (d.kind == Drawn::Kind::Skinned)
                     blend = std::clamp(
                         static_cast<const SkinnedMeshRenderer&>(r).blendShapeWeight(0) / 100.0f, 0.0f, 1.0f);
-                addRenderer(r, world, character.inherited, blend);
+                // Hashing and looking up the name for every renderer was ~0.3 M instructions a late-game
+                // frame, some 6 % of the walk.
+                if (d.mesh == -2 || d.meshName != r.mesh) {
+                    d.meshName = r.mesh;
+                    d.mesh = meshIndex(r.mesh);
+                }
+                addRenderer(r, d.mesh, world, character.inherited, blend);
                 const Material* own = r.findMaterial(0);
                 if (character.pose && own && own->hasColor(Material::kBaseColor)) inner.inherited = own;
                 break;
@@ -844,7 +853,7 @@ uint64_t SceneRenderer::castersSignature(const std::vector<Batch>& set) const {
     return h;
 }
 
-void SceneRenderer::drawShadows() {
+void SceneRenderer::drawShadows(const Viewport* picture) {
     // The light's frame is OpenGL's own (the camera's is mirrored).
     glFrontFace(GL_CCW);
     glCullFace(GL_BACK);
@@ -855,7 +864,20 @@ void SceneRenderer::drawShadows() {
     glViewport(0, 0, kShadowSize, kShadowSize);
     // Casters never reach the map's outermost texels, which keep the cleared depth: the main pass samples
     // clamped to the edge, so whatever lies outside the light's box reads as lit without a test per pixel.
-    glScissor(1, 1, kShadowSize - 2, kShadowSize - 2);
+    const auto scissorCasters = [] { glScissor(1, 1, kShadowSize - 2, kShadowSize - 2); };
+    scissorCasters();
+    // The picture is cleared on the way, before the moving casters are drawn. Cleared after the shadow
+    // pass, the clear was handed to the software renderer's threads on its own by the main pass's first
+    // draw (which samples the map the casters are still being drawn into), right behind the casters, and
+    // that draw waited ~0.9 ms a frame in the driver's hand-over; cleared here, the clear goes with the
+    // switch to the map and the first draw waits ~0.35 ms.
+    const auto clearFirst = [&] {
+        if (!picture) return;
+        clearPicture(*picture);
+        scissorCasters();
+    };
+    shadowAt_ ^= 1;
+    const GLuint map = shadowFbo_[shadowAt_];
     bool freshDrawn = false;
     if (stillShadowFbo_ && cacheStillShadows) {
         // Redrawn when a caster in it moved or went, or the light's box moved; a caster that has just
@@ -883,19 +905,21 @@ void SceneRenderer::drawShadows() {
             for (DrawnEntry* entry : freshEntries_) entry->inStillShadows = true;
             freshSince_ = 0;
             ++stats_.stillShadowRedraws;
+            ++stillGeneration_;
         }
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, stillShadowFbo_);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadowFbo_);
-        glBlitFramebuffer(0, 0, kShadowSize, kShadowSize, 0, 0, kShadowSize, kShadowSize, GL_DEPTH_BUFFER_BIT,
-                          GL_NEAREST);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+        // Mostly restored at the end of the last frame; after a redraw, copied now.
+        if (mapGeneration_[shadowAt_] != stillGeneration_) copyStillShadows(shadowAt_);
+        // After the copy: the copy is made on this thread once nothing still draws into either map.
+        clearFirst();
+        glBindFramebuffer(GL_FRAMEBUFFER, map);
     } else {
-        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+        clearFirst();
+        glBindFramebuffer(GL_FRAMEBUFFER, map);
         glClear(GL_DEPTH_BUFFER_BIT);
         glEnable(GL_SCISSOR_TEST);
         drawBatches(true, 2);
     }
+    mapGeneration_[shadowAt_] = 0;  // holds the moving casters from here on
     glEnable(GL_SCISSOR_TEST);
     if (!freshDrawn) drawBatches(true, 3);
     drawBatches(true, 0);
@@ -903,6 +927,27 @@ void SceneRenderer::drawShadows() {
     glDisable(GL_CULL_FACE);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void SceneRenderer::copyStillShadows(int map) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, stillShadowFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadowFbo_[map]);
+    glBlitFramebuffer(0, 0, kShadowSize, kShadowSize, 0, 0, kShadowSize, kShadowSize, GL_DEPTH_BUFFER_BIT,
+                      GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    mapGeneration_[map] = stillGeneration_;
+}
+
+void SceneRenderer::restoreNextShadowMap() {
+    // The software renderer makes the copy on this thread (a memcpy of 2 MB, ~0.25 ms). Made before the
+    // moving casters, it held them up; made right after them, it fills the time the main pass's first
+    // draw would wait for the raster threads to finish the shadow map. (Made at the end of the scene's
+    // draw instead, the driver now and then took the map for one still being read and waited for the
+    // whole picture first, ~2.5 ms.)
+    if (!shadows || !stillShadowFbo_ || !cacheStillShadows || !stillValid_) return;
+    const int next = shadowAt_ ^ 1;
+    if (mapGeneration_[next] != stillGeneration_) copyStillShadows(next);
 }
 
 void SceneRenderer::readLight(Scene& scene) {
@@ -966,12 +1011,8 @@ void SceneRenderer::draw(Scene& scene, const Viewport& vp) {
     poser_.end();
     upload();
 
-    beginPasses(vp);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(vp.x, vp.y, vp.width, vp.height);
-    glClearColor(kSky.r, kSky.g, kSky.b, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_SCISSOR_TEST);
+    beginPasses(vp, true);
+    restoreNextShadowMap();
     bindMainPass();
     glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, glm::value_ptr(viewProj_));
     // The light's clip space to the shadow map's texture space.
@@ -997,12 +1038,24 @@ void SceneRenderer::draw(Scene& scene, const Viewport& vp) {
     reportGlError("scene draw");
 }
 
-void SceneRenderer::beginPasses(const Viewport& vp) {
+void SceneRenderer::clearPicture(const Viewport& vp) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(vp.x, vp.y, vp.width, vp.height);
+    glClearColor(kSky.r, kSky.g, kSky.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+void SceneRenderer::beginPasses(const Viewport& vp, bool clear) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
-    if (shadows) drawShadows();
+    if (shadows)
+        drawShadows(clear ? &vp : nullptr);
+    else if (clear)
+        clearPicture(vp);
     glViewport(vp.x, vp.y, vp.width, vp.height);
 }
 
@@ -1021,21 +1074,24 @@ void SceneRenderer::bindMainPass() {
     glUniform1i(uTex_, 0);
     glUniform1i(uShadowMap_, 1);
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, shadowTex_);
+    glBindTexture(GL_TEXTURE_2D, shadowTex_[shadowAt_]);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D_ARRAY, textures_);
 }
 
 void SceneRenderer::drawOpaqueInChunks() {
-    // What stands (still scenery, then what moves) before the ground planes under it, so that the depth
-    // test turns away the ground hidden under people and things before it is shaded. The still scenery is
-    // handed on first, for the raster threads to fill while this thread sets up the moving things.
+    // The still scenery that stands, then the ground planes, before what moves: the depth test turns away
+    // the ground hidden under the still scenery before it is shaded, and the ground (half of the raster
+    // threads' work) is handed on with the still scenery, for them to fill while this thread sets up the
+    // moving things. What moves goes to them with the see-through pass and the interface, in one scene
+    // less than when it had one of its own: each scene costs this thread ~0.2 ms to hand on and ends with
+    // the raster threads waiting for the slowest. (The ground under people and boats is shaded and then
+    // covered, which costs less than the earlier start gains.)
     drawBatches(false, 2, kStanding);
     drawBatches(false, 3, kStanding);
-    glFlush();
-    drawBatches(false, 0, kStanding);
     for (int kind : {2, 3, 0}) drawBatches(false, kind, kGround);
     glFlush();
+    drawBatches(false, 0, kStanding);
 }
 
 void SceneRenderer::drawSeeThroughAndFinish() {
@@ -1072,7 +1128,7 @@ void SceneRenderer::warmUp(const Viewport& vp) {
             glDrawElementsInstanced(GL_TRIANGLES, 0, GL_UNSIGNED_INT, nullptr, 1);
         }
     // The frame's own passes and states, so that the warm-up meets every state the frame draws in.
-    beginPasses(vp);
+    beginPasses(vp, false);
     bindMainPass();
     drawOpaqueInChunks();
     drawSeeThroughAndFinish();
@@ -1117,7 +1173,7 @@ void SceneRenderer::drawInterface(GLuint atlas, const std::vector<Instance>& pie
     glUniform1f(uInterface_, 1.0f);
     // The shadow map stays on its unit: the program is built for the textures it samples.
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, shadowTex_);
+    glBindTexture(GL_TEXTURE_2D, shadowTex_[shadowAt_]);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D_ARRAY, atlas);
     const auto bytes = static_cast<GLsizeiptr>(pieces.size() * sizeof(Instance));

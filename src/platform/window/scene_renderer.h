@@ -171,6 +171,9 @@ class SceneRenderer {
         enum class Kind : uint8_t { Mesh, Skinned, Character, Particles, Canvas, Ui };
         Kind kind;
         Component* component;
+        // A mesh renderer's mesh, looked up again only when its name changes (-2: not yet).
+        std::string meshName;
+        int mesh = -2;
     };
     struct DrawnEntry {
         ObjectRef object;
@@ -181,10 +184,11 @@ class SceneRenderer {
         // Drawn into the still scenery's shadows when they were last drawn, and unmoved since.
         bool inStillShadows = false;
     };
-    const std::vector<Drawn>& drawnOf(GameObject& object, DrawnEntry& entry);
+    std::vector<Drawn>& drawnOf(GameObject& object, DrawnEntry& entry);
     void collect(GameObject& object, const Mat4& parentWorld, const Character& character, bool inCanvas,
                  int depth, bool parentStill = true);
-    void addRenderer(const MeshRenderer& r, const Mat4& world, const Material* inherited, float blend);
+    void addRenderer(const MeshRenderer& r, int mesh, const Mat4& world, const Material* inherited,
+                     float blend);
     void addParticles(const ParticleEffect& p, const Mat4& world);
     void addInstance(int mesh, int part, const Mat4& world, const Vec4& color, const Vec4& st, int layer,
                      float blend);
@@ -197,16 +201,20 @@ class SceneRenderer {
     std::vector<Instance> sorted_;
     void upload();
     // kind 0: moving opaque, 1: transparent, 2: still opaque, 3: newly still opaque. Groups: what stands
-    // (kStanding), then the ground planes under it (kGround), drawn after whatever they would hide.
+    // (kStanding) and the ground planes under it (kGround), drawn after the still things they would hide.
     static constexpr int kStanding = 1, kGround = 2;
     void drawBatches(bool shadowPass, int kind, int groups = kStanding | kGround);
-    void drawShadows();
-    // The depth state both passes start from, the shadow map drawn in it, and the picture's viewport.
-    void beginPasses(const Viewport& vp);
+    // `picture`, if given, is cleared on the way (see there).
+    void drawShadows(const Viewport* picture);
+    // The window's framebuffer bound and cleared to the sky inside the viewport.
+    void clearPicture(const Viewport& vp);
+    // The depth state both passes start from, the shadow map drawn in it, the picture cleared if asked,
+    // and the picture's viewport.
+    void beginPasses(const Viewport& vp, bool clear);
     // The main pass's faces, blending, program and textures.
     void bindMainPass();
-    // The opaque batches: what stands (still scenery first), then the ground planes under it; each chunk
-    // handed to the driver as it is done.
+    // The opaque batches: the still scenery that stands and the ground planes, handed to the driver as
+    // one chunk, then what moves.
     void drawOpaqueInChunks();
     // The see-through pass, then the state back to what the interface painter expects.
     void drawSeeThroughAndFinish();
@@ -232,7 +240,17 @@ class SceneRenderer {
     GLint uViewProj_ = -1, uLight_ = -1, uTime_ = -1, uSunDir_ = -1, uSunReflect_ = -1, uSunColor_ = -1,
           uSky_ = -1, uGround_ = -1, uCamPos_ = -1, uFog_ = -1, uFogRange_ = -1, uTex_ = -1, uShadowMap_ = -1,
           uShadowLight_ = -1, uCasterLight_ = -1;
-    GLuint textures_ = 0, shadowTex_ = 0, shadowFbo_ = 0, instanceVbo_ = 0;
+    GLuint textures_ = 0, instanceVbo_ = 0;
+    // The shadow maps, used in turn (shadowAt_ this frame's), and the still shadows' redraw each holds
+    // (0: it holds moving casters too).
+    GLuint shadowTex_[2] = {}, shadowFbo_[2] = {};
+    int shadowAt_ = 0;
+    uint64_t mapGeneration_[2] = {};
+    uint64_t stillGeneration_ = 0;  // counts the still shadows' redraws, from 1
+    void copyStillShadows(int map);
+    // The still shadows copied into the map the next frame draws its moving casters into (the one the
+    // last frame sampled).
+    void restoreNextShadowMap();
     // The still scenery's shadows, drawn again only when the light's box or the still set changes, and
     // copied into the shadow map before the moving casters are drawn over them each frame.
     GLuint stillShadowTex_ = 0, stillShadowFbo_ = 0;
