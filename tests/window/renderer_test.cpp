@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/animator.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/input.h"
@@ -344,6 +345,54 @@ std::string checkMovingShadowsLeaveNothingBehind() {
     return failures.str();
 }
 
+// A character's part is posed by its name among the character's part names, and follows either name as
+// it changes: a swimming character's model tips over, whatever else under it stands.
+std::string checkPartsFollowTheirNames() {
+    std::ostringstream failures;
+    const std::unique_ptr<Rig> rig = rigOrNothing();
+    if (!rig) return {};
+    rig->scene().find("Camera")->getComponent<Camera>()->followsVirtualCameras = true;
+    GameObject& character = rig->scene().createObject("Swimmer");
+    // Turned so that the part tips across the camera's view, not along it.
+    character.transform().setRotation(angleAxis(90.0f, Vec3(0, 1, 0)));
+    auto& animator = character.addComponent<Animator>();
+    animator.setBool("swim", true);
+    GameObject& pole = rig->box("Pole", Vec3(0));
+    pole.transform().setParent(&character.transform(), false);
+    pole.transform().setLocalPosition(Vec3(0, 2, 0));
+    pole.transform().setLocalScale(Vec3(0.4f, 4, 0.4f));
+    // Near the pole's top: the box's colour there while it stands, the sky's once it tips over.
+    auto standing = [&] {
+        rig->draw();
+        const Vec3 s = rig->renderer().view().worldToScreen(Vec3(0, 3.6f, 0));
+        unsigned char px[4] = {};
+        glReadPixels(static_cast<GLint>(s.x), 1279 - static_cast<GLint>(s.y), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                     px);
+        return px[0] > px[2];
+    };
+    const struct {
+        const char* when;
+        const char* name;
+        const char* modelPart;
+        bool stands;
+    } steps[] = {
+        {"not a part", "Pole", "Model", true},
+        {"the object renamed to the model", "Model", "Model", false},
+        {"a frame later", "Model", "Model", false},
+        {"the character's model renamed", "Model", "Body2", true},
+        {"the character's model named as the object", "Model", "Model", false},
+        {"the model part renamed to the object's name", "Pole", "Pole", false},
+        {"the object renamed away from it", "Mast", "Pole", true},
+    };
+    for (const auto& step : steps) {
+        pole.setName(step.name);
+        animator.modelPart = step.modelPart;
+        if (standing() != step.stands)
+            failures << step.when << ": the pole " << (step.stands ? "tipped over\n" : "still stands\n");
+    }
+    return failures.str();
+}
+
 // Still and moving things, standing or lying flat, are drawn in an order of their own (what stands first,
 // the nearest first): wherever they overlap on screen the nearest shows, and a moving ground plane (the
 // sea drifting) is drawn as well as a still one.
@@ -426,6 +475,10 @@ TEST(Renderer, PartsThatLookAlikeAreDrawnAsOneInstance) {
 
 TEST(Renderer, StillShadowsAreRedrawnOnlyWhenWhatTheyShowChanges) {
     expectPassesInChild(checkStillShadowRedraws);
+}
+
+TEST(Renderer, ACharactersPartsArePosedByTheirNamesAsTheyChange) {
+    expectPassesInChild(checkPartsFollowTheirNames);
 }
 
 TEST(Renderer, DrawsWhatIsThereWhileObjectsComeAndGoAndMove) {

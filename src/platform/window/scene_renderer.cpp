@@ -647,23 +647,32 @@ void SceneRenderer::collect(GameObject& o, const Mat4& parentWorld, const Charac
     const Transform& t = o.transform();
     Vec3 position = t.localPosition();
     Quat rotation = t.localRotation();
+    // One look-up per object: the map's entries stay put while children add theirs.
+    DrawnEntry& entry = entryOf(o);
     // A part is posed by the name the character gives it, as Animator::posedParts lists them; asked of
     // the name here, on the walk that reaches every part anyway, because that list is found again
-    // whenever anything in the scene is made or destroyed (every frame of a busy resort).
+    // whenever anything in the scene is made or destroyed (every frame of a busy resort). The answer is
+    // kept while the part's name and the character's names stay as they were: asking for every part
+    // every frame was ~0.46 M instructions a late-game frame.
     bool posed = character.posed;
     if (character.pose && posed) {
         if (o.destroyed()) {
             posed = false;
-        } else if (const PosePart part = character.animator->partNamed(o.name()); part != PosePart::None) {
-            const PartPose pose = partPose(part, *character.pose);
-            position += pose.offset;
-            rotation = rotation * pose.rotation;
+        } else {
+            if (entry.partStamp != character.namesStamp || entry.partName != o.name()) {
+                entry.part = character.animator->partNamed(o.name());
+                entry.partStamp = character.namesStamp;
+                entry.partName = o.name();
+            }
+            if (entry.part != PosePart::None) {
+                const PartPose pose = partPose(entry.part, *character.pose);
+                position += pose.offset;
+                rotation = rotation * pose.rotation;
+            }
         }
     }
     const Mat4 world = parentWorld * poseMatrix(position, rotation, t.localScale());
-    // Still: outside every character and unmoved for a second; a tween or a walk keeps it moving. (One
-    // look-up per object: the map's entries stay put while children add theirs.)
-    DrawnEntry& entry = entryOf(o);
+    // Still: outside every character and unmoved for a second; a tween or a walk keeps it moving.
     if (entry.object != &o || entry.poseVersion != t.poseVersion()) {
         entry.poseVersion = t.poseVersion();
         entry.movedAtFrame = frame_;
@@ -704,6 +713,7 @@ void SceneRenderer::collect(GameObject& o, const Mat4& parentWorld, const Charac
                 inner.animator = &a;
                 inner.pose = &poser_.state(a);
                 inner.posed = true;
+                inner.namesStamp = namesStampOf(entry, a);
                 // The body child, as Animator::bodyRenderer finds it (without its scene-wide re-search).
                 const GameObject* body = o.findChild(a.bodyPart);
                 const MeshRenderer* skin = body ? body->getComponent<MeshRenderer>() : nullptr;
@@ -730,6 +740,20 @@ void SceneRenderer::collect(GameObject& o, const Mat4& parentWorld, const Charac
     if (childInCanvas && depth == 0) return;
     for (Transform* child : t.children())
         collect(child->gameObject(), world, inner, childInCanvas, depth + 1, still);
+}
+
+uint64_t SceneRenderer::namesStampOf(DrawnEntry& entry, const Animator& a) {
+    const std::string* names[] = {&a.modelPart,     &a.leftLegPart, &a.leftLegAlias, &a.rightLegPart,
+                                  &a.rightLegAlias, &a.leftArmPart, &a.leftArmAlias, &a.rightArmPart,
+                                  &a.rightArmAlias, &a.headPart};
+    bool same = entry.namesStamp != 0 && entry.partNames.size() == std::size(names);
+    for (size_t i = 0; same && i < std::size(names); ++i) same = entry.partNames[i] == *names[i];
+    if (!same) {
+        entry.partNames.clear();
+        for (const std::string* name : names) entry.partNames.push_back(*name);
+        entry.namesStamp = ++namesStamps_;
+    }
+    return entry.namesStamp;
 }
 
 void SceneRenderer::sortNearestFirst() {

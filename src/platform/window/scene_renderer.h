@@ -165,6 +165,8 @@ class SceneRenderer {
         const Material* inherited = nullptr;
         // Off below an object destroyed this frame: the character no longer counts its parts there.
         bool posed = true;
+        // Names the animator's part names as they were when last compared (see DrawnEntry::partNames).
+        uint64_t namesStamp = 0;
     };
     // The components of an object that draw something, in order.
     struct Drawn {
@@ -183,8 +185,18 @@ class SceneRenderer {
         uint64_t movedAtFrame = 0;
         // Drawn into the still scenery's shadows when they were last drawn, and unmoved since.
         bool inStillShadows = false;
+        // A part of a character: the pose part its name was found to be, and under which of the
+        // character's names and by which name of its own, so that it is asked again when either changes.
+        PosePart part = PosePart::None;
+        uint64_t partStamp = 0;
+        std::string partName;
+        // A character: a copy of its animator's part names, and the stamp they were given when they
+        // last changed (stamps are never reused, so a part's stamp names one set of names).
+        std::vector<std::string> partNames;
+        uint64_t namesStamp = 0;
     };
     std::vector<Drawn>& drawnOf(GameObject& object, DrawnEntry& entry);
+    uint64_t namesStampOf(DrawnEntry& character, const Animator& animator);
     void collect(GameObject& object, const Mat4& parentWorld, const Character& character, bool inCanvas,
                  int depth, bool parentStill = true);
     void addRenderer(const MeshRenderer& r, int mesh, const Mat4& world, const Material* inherited,
@@ -257,6 +269,7 @@ class SceneRenderer {
     uint64_t stillSignature_ = 0;
     bool stillValid_ = false;
     uint64_t frame_ = 0;
+    uint64_t namesStamps_ = 0;  // the last stamp given to a character's part names
     bool collectingStill_ = false;
     bool collectingFresh_ = false;  // still, but not yet in the still shadows
     std::vector<DrawnEntry*> freshEntries_;
