@@ -171,6 +171,7 @@ class SceneRenderer {
     // The components of an object that draw something, in order.
     struct Drawn {
         enum class Kind : uint8_t { Mesh, Skinned, Character, Particles, Canvas, Ui };
+        Drawn(Kind k, Component* c) : kind(k), component(c) {}
         Kind kind;
         Component* component;
         // A mesh renderer's mesh, looked up again only when its name changes (-2: not yet).
