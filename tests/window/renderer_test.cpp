@@ -2,6 +2,7 @@
 // camera's view, what it draws only into the shadow map, and what it leaves out.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +58,25 @@ class Rig {
         engine_.frame(1.0f / 60.0f);
         renderer_->draw(*scene_, viewport);
         return renderer_->stats();
+    }
+    // A flat plane on the ground, as wide as the scale makes it.
+    GameObject& ground(Vec3 scale) {
+        GameObject& o = box("Ground", Vec3(0));
+        o.getComponent<MeshRenderer>()->mesh = "plane";
+        o.transform().setLocalScale(scale);
+        return o;
+    }
+    // The picture's colour where a point in the world is drawn, as the renderer's camera sees it.
+    std::array<unsigned char, 4> pixelAt(const Vec3& world) const {
+        const Vec3 s = renderer_->view().worldToScreen(world);
+        std::array<unsigned char, 4> px{};
+        glReadPixels(static_cast<GLint>(s.x), 1279 - static_cast<GLint>(s.y), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                     px.data());
+        return px;
+    }
+    int brightnessAt(const Vec3& world) const {
+        const auto px = pixelAt(world);
+        return px[0] + px[1] + px[2];
     }
     const SceneRenderer& renderer() const { return *renderer_; }
     void shadows(bool on) { renderer_->shadows = on; }
@@ -262,20 +282,12 @@ std::string checkShadowsFallWhereTheSunCasts() {
     if (!rig) return {};
     // Seen through the rig's camera, from above and behind.
     rig->scene().find("Camera")->getComponent<Camera>()->followsVirtualCameras = true;
-    GameObject& ground = rig->box("Ground", Vec3(0));
-    ground.getComponent<MeshRenderer>()->mesh = "plane";
-    ground.transform().setLocalScale(Vec3(6, 1, 6));
+    rig->ground(Vec3(6, 1, 6));
     rig->box("Caster", Vec3(0, 3, 0));
     // The box's middle, carried down the sun's rays to the ground; the same spot mirrored across the
     // box is in the sun.
     const Vec3 shadowed(0.45f * 3, 0, 0.55f * 3), lit(-0.45f * 3, 0, 0.55f * 3);
-    auto brightness = [&](const Vec3& at) {
-        const Vec3 s = rig->renderer().view().worldToScreen(at);
-        unsigned char px[4] = {};
-        glReadPixels(static_cast<GLint>(s.x), 1279 - static_cast<GLint>(s.y), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE,
-                     px);
-        return px[0] + px[1] + px[2];
-    };
+    auto brightness = [&](const Vec3& at) { return rig->brightnessAt(at); };
     for (int i = 0; i < 3; ++i) rig->draw();
     const int inShadow = brightness(shadowed), inSun = brightness(lit);
     if (inSun < 100 || inShadow * 10 > inSun * 8)
@@ -297,22 +309,14 @@ std::string checkMovingShadowsLeaveNothingBehind() {
     const std::unique_ptr<Rig> rig = rigOrNothing();
     if (!rig) return {};
     rig->scene().find("Camera")->getComponent<Camera>()->followsVirtualCameras = true;
-    GameObject& ground = rig->box("Ground", Vec3(0));
-    ground.getComponent<MeshRenderer>()->mesh = "plane";
-    ground.transform().setLocalScale(Vec3(6, 1, 6));
+    rig->ground(Vec3(6, 1, 6));
     rig->box("Still", Vec3(-1.5f, 2, 0));
     GameObject& mover = rig->box("Mover", Vec3(1.5f, 2, 0));
     // Two units up, a box's shadow falls this far along the ground, away from the sun.
     const Vec3 down(0.45f * 2, -2, 0.55f * 2);
     const Vec3 a(1.5f, 2, 0), b(0, 2, -1.5f), c(0, 2, 1.5f);
     const Vec3 stillShadow = Vec3(-1.5f, 2, 0) + down, sunny(-1.8f, 0, -1.8f);
-    auto brightness = [&](const Vec3& at) {
-        const Vec3 s = rig->renderer().view().worldToScreen(at);
-        unsigned char px[4] = {};
-        glReadPixels(static_cast<GLint>(s.x), 1279 - static_cast<GLint>(s.y), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE,
-                     px);
-        return px[0] + px[1] + px[2];
-    };
+    auto brightness = [&](const Vec3& at) { return rig->brightnessAt(at); };
     int frame = 0;
     // Nudged every frame, so that it stays a moving caster.
     auto drawAt = [&](const Vec3& at) {
@@ -364,10 +368,7 @@ std::string checkPartsFollowTheirNames() {
     // Near the pole's top: the box's colour there while it stands, the sky's once it tips over.
     auto standing = [&] {
         rig->draw();
-        const Vec3 s = rig->renderer().view().worldToScreen(Vec3(0, 3.6f, 0));
-        unsigned char px[4] = {};
-        glReadPixels(static_cast<GLint>(s.x), 1279 - static_cast<GLint>(s.y), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE,
-                     px);
+        const auto px = rig->pixelAt(Vec3(0, 3.6f, 0));
         return px[0] > px[2];
     };
     const struct {
@@ -447,10 +448,7 @@ std::string checkTheNearestShows() {
         {"the box behind", Vec3(3, 2, 2), 2}, {"the still box in front of it", Vec3(3, 1, 0.5f), 0},
     };
     for (const Spot& spot : spots) {
-        const Vec3 s = rig->renderer().view().worldToScreen(spot.at);
-        unsigned char px[4] = {};
-        glReadPixels(static_cast<GLint>(s.x), 1279 - static_cast<GLint>(s.y), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE,
-                     px);
+        const auto px = rig->pixelAt(spot.at);
         const int r = px[0], g = px[1], b = px[2];
         const bool held = spot.channel == 3   ? r > 2 * b && g > 2 * b
                           : spot.channel == 0 ? r > 2 * g && r > 2 * b
